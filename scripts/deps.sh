@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a Markora command needs, only those missing.
+# Usage: scripts/deps.sh build|test
+set -euo pipefail
+
+build_packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-image-formats-plugins libgl-dev
+    libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
+    libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev
+    fonts-quicksand
+)
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
+)
+
+case "${1:-}" in
+    build) wanted=("${build_packages[@]}") ;;
+    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "markora: this set-up needs a Debian-based system (dpkg and apt were not found)." >&2
+    echo "         Install the equivalents of: ${wanted[*]}" >&2
+    exit 1
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = installed ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "markora: installing missing packages: ${missing[*]}"
+if ! command -v apt-get >/dev/null 2>&1; then
+    echo "markora: apt-get is not available; install these packages by hand: ${missing[*]}" >&2
+    exit 1
+fi
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+else
+    echo "markora: these packages are missing and installing them needs root:" >&2
+    echo "         sudo apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Markora with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test:
+# unit (pure logic), widget (offscreen Qt) and end-to-end (the real application on Xvfb).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-tests"
+
+"$root/scripts/deps.sh" test
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMARKORA_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+# The tests start their own X servers; a DISPLAY of the caller must not leak into them.
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,42 @@
+#include "model/Annotation.h"
+
+#include <algorithm>
+
+namespace markora {
+
+Annotation::Annotation(QUuid id, Tool tool, QColor color, qreal lineWidth,
+                       std::vector<QPointF> points, std::optional<QString> text,
+                       std::optional<CaptionFormatting> captionFormatting,
+                       CaptionAnchorEdge captionAnchorEdge, qreal captionWrapWidth)
+    : tool(tool)
+    , color(color)
+    , lineWidth(lineWidth)
+    , points(std::move(points))
+    , text(std::move(text))
+    , captionFormatting(captionFormatting)
+    , captionAnchorEdge(captionAnchorEdge)
+    , captionWrapWidth(captionWrapWidth)
+    , m_id(id) {}
+
+Annotation Annotation::make(Tool tool, QColor color, qreal lineWidth, std::vector<QPointF> points,
+                            std::optional<QString> text,
+                            std::optional<CaptionFormatting> captionFormatting,
+                            CaptionAnchorEdge captionAnchorEdge, qreal captionWrapWidth) {
+    return Annotation(QUuid::createUuid(), tool, color, lineWidth, std::move(points),
+                      std::move(text), captionFormatting, captionAnchorEdge, captionWrapWidth);
+}
+
+bool Annotation::operator==(const Annotation& other) const {
+    const auto samePoint = [](const QPointF& a, const QPointF& b) {
+        return a.x() == b.x() && a.y() == b.y();
+    };
+    return m_id == other.m_id && tool == other.tool && color == other.color &&
+           lineWidth == other.lineWidth &&
+           std::equal(points.begin(), points.end(), other.points.begin(), other.points.end(),
+                      samePoint) &&
+           text == other.text && captionFormatting == other.captionFormatting &&
+           captionAnchorEdge == other.captionAnchorEdge &&
+           captionWrapWidth == other.captionWrapWidth;
+}
+
+} // namespace markora

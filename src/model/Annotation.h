@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/Tool.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace markora {
+
+// Width at which captions made by a pointer gesture wrap, in points.
+inline constexpr qreal defaultCaptionWrapWidth = 460;
+
+// One mark on a canvas, in canvas coordinates (points, origin bottom-left, y up).
+// A plain value: copies are independent; the id is fixed at creation.
+class Annotation {
+public:
+    Annotation(QUuid id, Tool tool, QColor color, qreal lineWidth, std::vector<QPointF> points,
+               std::optional<QString> text = std::nullopt,
+               std::optional<CaptionFormatting> captionFormatting = std::nullopt,
+               CaptionAnchorEdge captionAnchorEdge = CaptionAnchorEdge::left,
+               qreal captionWrapWidth = defaultCaptionWrapWidth);
+
+    // A mark with a fresh random id.
+    static Annotation make(Tool tool, QColor color, qreal lineWidth, std::vector<QPointF> points,
+                           std::optional<QString> text = std::nullopt,
+                           std::optional<CaptionFormatting> captionFormatting = std::nullopt,
+                           CaptionAnchorEdge captionAnchorEdge = CaptionAnchorEdge::left,
+                           qreal captionWrapWidth = defaultCaptionWrapWidth);
+
+    const QUuid& id() const { return m_id; }
+
+    Tool tool;
+    QColor color;
+    qreal lineWidth;
+    std::vector<QPointF> points;
+    std::optional<QString> text;
+    std::optional<CaptionFormatting> captionFormatting;
+    CaptionAnchorEdge captionAnchorEdge;
+    qreal captionWrapWidth;
+
+    // Every field equal, points compared exactly (QPointF's own == is fuzzy).
+    bool operator==(const Annotation& other) const;
+
+private:
+    QUuid m_id;
+};
+
+} // namespace markora

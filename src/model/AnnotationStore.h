@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/Annotation.h"
+
+#include <vector>
+
+namespace markora {
+
+class UndoManager;
+
+// The committed marks of one canvas in drawing order: the first is drawn at the bottom.
+// Changed only through DrawingAction::apply, so that every change is one undo step.
+class AnnotationStore {
+public:
+    const std::vector<Annotation>& annotations() const { return m_annotations; }
+
+    // Undo handler of a clear: puts the saved list back and registers the clear again.
+    void restore(std::vector<Annotation> list, UndoManager& undo);
+
+    // Bumped on every change, so that views can tell when a cached picture is stale.
+    quint64 revision() const { return m_revision; }
+
+private:
+    friend class DrawingAction;
+    void setAnnotations(std::vector<Annotation> list);
+    void append(Annotation annotation);
+    void removeId(const QUuid& id);
+
+    std::vector<Annotation> m_annotations;
+    quint64 m_revision = 0;
+};
+
+} // namespace markora

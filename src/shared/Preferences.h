@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace markora {
+
+namespace prefkeys {
+inline constexpr QLatin1StringView autoStartAnnotating{"MK.settings.autoStartAnnotating"};
+inline constexpr QLatin1StringView spacebarPanEnabled{"MK.settings.spacebarPanEnabled"};
+inline constexpr QLatin1StringView showInDock{"MK.settings.showInDock"};
+inline constexpr QLatin1StringView hasRequestedScreenRecording{
+    "MK.settings.hasRequestedScreenRecording"};
+inline constexpr QLatin1StringView moveUserDeclined{"MK.move.userDeclined"};
+} // namespace prefkeys
+
+// The user's preferences. A Boolean preference counts only when the stored value is a
+// Boolean (or the text "true"/"false", which is how the settings file keeps Booleans);
+// an absent key or any other value reads as the preference's default. A corrupt or
+// unreadable settings file reads as all defaults.
+class Preferences {
+public:
+    // The application's own settings file (organisation and application "Markora").
+    Preferences();
+    // A settings file of the caller's choosing, e.g. a private one in a test.
+    explicit Preferences(const QString& iniPath);
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    static Preferences& standard();
+
+    bool boolValue(QLatin1StringView key, bool defaultValue) const;
+    void setBool(QLatin1StringView key, bool value);
+
+    // The five Boolean preferences with their defaults.
+    bool autoStartAnnotating() const { return boolValue(prefkeys::autoStartAnnotating, true); }
+    bool spacebarPanEnabled() const { return boolValue(prefkeys::spacebarPanEnabled, true); }
+    bool showInDock() const { return boolValue(prefkeys::showInDock, true); }
+    bool hasRequestedScreenRecording() const {
+        return boolValue(prefkeys::hasRequestedScreenRecording, false);
+    }
+    bool moveUserDeclined() const { return boolValue(prefkeys::moveUserDeclined, false); }
+
+    QVariant value(QLatin1StringView key) const;
+    void setValue(QLatin1StringView key, const QVariant& value);
+    void remove(QLatin1StringView key);
+    void sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// The reading rule on its own, for values that come from elsewhere.
+std::optional<bool> storedBoolean(const QVariant& stored);
+
+} // namespace markora

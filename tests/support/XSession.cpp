@@ -1,0 +1,223 @@
+#include "XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#ifndef MARKORA_EXECUTABLE
+#error "MARKORA_EXECUTABLE must name the application under test"
+#endif
+
+namespace markora::testing {
+namespace {
+
+// Reads the display number Xvfb writes to its -displayfd descriptor.
+QString readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
+    QByteArray text;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) > 0) {
+            char buffer[32];
+            const auto n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, n);
+            if (text.contains('\n'))
+                break;
+        }
+    }
+    return QString::fromLatin1(text.trimmed());
+}
+
+bool compositorOwnsSelection(const QString& display) {
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const char name[] = "_NET_WM_CM_S0";
+    auto* atomReply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    bool owned = false;
+    if (atomReply) {
+        auto* ownerReply = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atomReply->atom), nullptr);
+        owned = ownerReply && ownerReply->owner != XCB_NONE;
+        free(ownerReply);
+        free(atomReply);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+} // namespace
+
+XSession::XSession()
+    : m_dir(std::make_unique<QTemporaryDir>()) {
+    for (const auto* sub : {"config", "data", "runtime"})
+        QDir(m_dir->path()).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+XSession::~XSession() {
+    while (!m_children.empty()) {
+        m_children.back()->stop();
+        m_children.pop_back();
+    }
+}
+
+QString XSession::pathFor(const QString& name) const { return m_dir->filePath(name); }
+QString XSession::configHome() const { return pathFor(QStringLiteral("config")); }
+QString XSession::dataHome() const { return pathFor(QStringLiteral("data")); }
+QString XSession::runtimeDir() const { return pathFor(QStringLiteral("runtime")); }
+
+std::map<QString, QString> XSession::environment() const {
+    return {{QStringLiteral("DISPLAY"), m_display},
+            {QStringLiteral("XDG_CONFIG_HOME"), configHome()},
+            {QStringLiteral("XDG_DATA_HOME"), dataHome()},
+            {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir()},
+            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
+}
+
+bool XSession::startServer(const Options& options) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        m_error = QStringLiteral("pipe() failed");
+        return false;
+    }
+    auto server = std::make_unique<ChildProcess>();
+    ChildProcess::Options serverOptions;
+    serverOptions.logPath = pathFor(QStringLiteral("xvfb.log"));
+    serverOptions.passFd = fds[1];
+    const QString geometry =
+        QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
+    const bool started = server->start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
+         QStringLiteral("0"), geometry, QStringLiteral("+extension"), QStringLiteral("RANDR"),
+         QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+        serverOptions);
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
+        m_error = QStringLiteral("could not start Xvfb (is the xvfb package installed?)");
+        return false;
+    }
+    const QString number = readDisplayNumber(fds[0], std::chrono::seconds(15));
+    ::close(fds[0]);
+    m_children.push_back(std::move(server));
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb reported no display: ") + m_children.back()->log();
+        return false;
+    }
+    m_display = QLatin1Char(':') + number;
+    return true;
+}
+
+bool XSession::start(const Options& options) {
+    if (!startServer(options))
+        return false;
+    if (options.windowManager) {
+        launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+               QStringLiteral("openbox.log"));
+        // openbox announces itself through _NET_SUPPORTING_WM_CHECK on the root window.
+        waitUntil(
+            [&] {
+                QByteArray out;
+                run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out);
+                return out.contains("window id");
+            },
+            std::chrono::seconds(10));
+    }
+    if (options.compositor) {
+        launch(QStringLiteral("picom"),
+               {QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+                QStringLiteral("/dev/null")},
+               QStringLiteral("picom.log"));
+        if (!waitUntil([&] { return hasCompositor(); }, std::chrono::seconds(10))) {
+            m_error = QStringLiteral("the compositing manager did not start");
+            return false;
+        }
+    }
+    if (!options.monitors.empty() && !setMonitors(options.monitors)) {
+        m_error = QStringLiteral("could not set virtual monitors");
+        return false;
+    }
+    return true;
+}
+
+bool XSession::hasCompositor() { return compositorOwnsSelection(m_display); }
+
+bool XSession::setMonitors(const std::vector<QRect>& monitors) {
+    for (const auto& name : m_monitorNames)
+        run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), name});
+    m_monitorNames.clear();
+    bool ok = true;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const QRect& r = monitors[i];
+        const QString name = QStringLiteral("M%1").arg(i);
+        // Physical size in millimetres at 96 dpi, so Qt reports a sensible DPI.
+        const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                     .arg(r.width())
+                                     .arg(r.width() * 254 / 960)
+                                     .arg(r.height())
+                                     .arg(r.height() * 254 / 960)
+                                     .arg(r.x())
+                                     .arg(r.y());
+        ok = run(QStringLiteral("xrandr"),
+                 {QStringLiteral("--setmonitor"), name, geometry,
+                  i == 0 ? QStringLiteral("screen") : QStringLiteral("none")}) == 0 &&
+             ok;
+        m_monitorNames.push_back(name);
+    }
+    return ok;
+}
+
+ChildProcess& XSession::launch(const QString& program, const QStringList& arguments,
+                               const QString& logName) {
+    auto child = std::make_unique<ChildProcess>();
+    ChildProcess::Options options;
+    options.environment = environment();
+    options.logPath = pathFor(logName);
+    child->start(program, arguments, options);
+    m_children.push_back(std::move(child));
+    return *m_children.back();
+}
+
+ChildProcess& XSession::launchMarkora(const QStringList& arguments) {
+    return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, QStringLiteral("markora.log"));
+}
+
+int XSession::run(const QString& program, const QStringList& arguments, QByteArray* output) {
+    return runToCompletion(program, arguments, environment(), output);
+}
+
+QImage XSession::grabScreen() {
+    QByteArray png;
+    if (run(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")},
+            &png) != 0)
+        return {};
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool XSession::waitUntil(const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout, std::chrono::milliseconds step) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QThread::msleep(static_cast<unsigned long>(step.count()));
+    }
+}
+
+} // namespace markora::testing

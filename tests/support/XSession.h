@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace markora::testing {
+
+// A private X display for one end-to-end test: Xvfb on a free display number with RANDR,
+// optionally a compositing manager, a window manager and virtual monitors, plus private
+// configuration, data and runtime folders for the application. Everything it starts is
+// stopped by process id when it goes away.
+class XSession {
+public:
+    struct Options {
+        QSize size{1920, 1080};
+        bool compositor = true;
+        bool windowManager = false; // openbox
+        std::vector<QRect> monitors; // empty: the whole screen is one monitor
+    };
+
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts the display and its companions; on failure `error()` says why.
+    bool start(const Options& options);
+    QString error() const { return m_error; }
+
+    QString display() const { return m_display; }
+    // DISPLAY and the private XDG folders, for anything started on this display.
+    std::map<QString, QString> environment() const;
+    QString configHome() const;
+    QString dataHome() const;
+    QString runtimeDir() const;
+
+    // Starts the application under test; its output is kept in the session's folder.
+    ChildProcess& launchMarkora(const QStringList& arguments = {});
+    ChildProcess& launch(const QString& program, const QStringList& arguments,
+                         const QString& logName);
+
+    // Runs a tool (xdotool, xrandr, ...) against this display; returns its exit code.
+    int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    int xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
+
+    // The whole screen as the compositor shows it.
+    QImage grabScreen();
+
+    // Sets the monitors as RANDR virtual monitors, replacing any set before.
+    bool setMonitors(const std::vector<QRect>& monitors);
+
+    bool hasCompositor();
+
+    static bool waitUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout,
+                          std::chrono::milliseconds step = std::chrono::milliseconds(25));
+
+private:
+    bool startServer(const Options& options);
+    QString pathFor(const QString& name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_display;
+    QString m_error;
+    std::vector<QString> m_monitorNames;
+    // Stopped in reverse order of starting: clients before the server.
+    std::vector<std::unique_ptr<ChildProcess>> m_children;
+};
+
+} // namespace markora::testing
