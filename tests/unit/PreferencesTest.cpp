@@ -50,7 +50,8 @@ TEST(Preferences, WrittenBooleansReadBackAcrossInstances) {
 
 TEST(Preferences, CorruptOrUnreadableFilesReadAsDefaults) {
     QTemporaryDir dir;
-    const QByteArray garbage("\x00\xff[[[General\n=\n\x01\x02MK.settings.showInDock", 44);
+    static const char raw[] = "\x00\xff[[[General\n=\n\x01\x02MK.settings.showInDock";
+    const QByteArray garbage(raw, sizeof raw - 1);
     Preferences corrupt(writeSettings(dir, garbage));
     EXPECT_TRUE(corrupt.showInDock());
     EXPECT_TRUE(corrupt.autoStartAnnotating());
