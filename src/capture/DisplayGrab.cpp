@@ -25,7 +25,7 @@ void DisplayGrab::start() {
         finish(std::nullopt);
         return;
     }
-    m_withOurs = m_grabber.grab(m_screen);
+    m_withOurs = m_grabber.grab(*m_screen);
     if (m_hooks.withdraw)
         m_hooks.withdraw();
     m_elapsed.start();
@@ -37,7 +37,7 @@ void DisplayGrab::poll() {
         finish(std::nullopt);
         return;
     }
-    QImage current = m_grabber.grab(m_screen);
+    QImage current = m_grabber.grab(*m_screen);
     const qint64 now = m_elapsed.elapsed();
     const bool steady = !current.isNull() && current == m_previous;
     if (!steady)

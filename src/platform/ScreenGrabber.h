@@ -8,14 +8,14 @@ class QScreen;
 
 namespace markora::platform {
 
-// Reads back what a display shows right now, as the compositor shows it.
+// What a display shows right now, as the user sees it (composited).
 class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
-    // The whole display in device pixels; a null image when it cannot be read.
-    virtual QImage grab(QScreen* screen) = 0;
+    // The whole screen at its device pixel ratio; null when it cannot be read.
+    virtual QImage grab(QScreen& screen) = 0;
 };
 
-std::unique_ptr<ScreenGrabber> createScreenGrabber();
+std::unique_ptr<ScreenGrabber> createX11ScreenGrabber();
 
 } // namespace markora::platform

@@ -6,21 +6,18 @@
 namespace markora::platform {
 namespace {
 
-// On X11 a grab of the root window with coordinates relative to the screen reads the
-// composited picture of that monitor.
+// Qt's grab of the root window reads the server's (composited) picture of the screen.
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
-    QImage grab(QScreen* screen) override {
-        if (!screen)
-            return {};
-        const QPixmap pixmap = screen->grabWindow(0);
-        return pixmap.toImage();
+    QImage grab(QScreen& screen) override {
+        const QRect geometry = screen.geometry();
+        return screen.grabWindow(0, 0, 0, geometry.width(), geometry.height()).toImage();
     }
 };
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> createScreenGrabber() {
+std::unique_ptr<ScreenGrabber> createX11ScreenGrabber() {
     return std::make_unique<X11ScreenGrabber>();
 }
 

@@ -78,7 +78,7 @@ namespace {
 struct ScriptedGrabber : platform::ScreenGrabber {
     std::vector<QImage> pictures;
     std::size_t next = 0;
-    QImage grab(QScreen*) override {
+    QImage grab(QScreen&) override {
         const QImage& picture = pictures[std::min(next, pictures.size() - 1)];
         ++next;
         return picture;
