@@ -1,0 +1,40 @@
+#include "overlay/InteractionPolicy.h"
+
+namespace markora {
+namespace {
+
+PointerCapture decideCapture(const InteractionInputs& in) {
+    if (in.captionOpen)
+        return PointerCapture::wholePanel;
+    if (in.tool == Tool::cursor)
+        return PointerCapture::none;
+    if (!in.trusted)
+        return PointerCapture::wholePanel;
+    return in.spaceHeld ? PointerCapture::none : PointerCapture::visibleArea;
+}
+
+FocusAction decideFocus(const InteractionInputs& in) {
+    if (in.wasSuspended || !in.isActive || !in.hasPanels)
+        return FocusAction::none;
+    if (in.captionOpen)
+        return FocusAction::focusCaption;
+    if (in.tool != Tool::cursor && !in.spaceHeld)
+        return in.overlayIsKey ? FocusAction::none : FocusAction::focusFirstCanvas;
+    return in.overlayIsKey ? FocusAction::activateAppUnderPointer : FocusAction::none;
+}
+
+} // namespace
+
+InteractionDecision decideInteraction(const InteractionInputs& inputs) {
+    return {decideCapture(inputs), decideFocus(inputs)};
+}
+
+QRegion interceptRegion(const QRect& panelGeometry, const QRect& availableGeometry,
+                        const std::vector<QRect>& ownWindowFrames) {
+    QRegion region(availableGeometry.intersected(panelGeometry));
+    for (const QRect& frame : ownWindowFrames)
+        region -= frame;
+    return region.translated(-panelGeometry.topLeft());
+}
+
+} // namespace markora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/DisplayProbes.h"
+#include "platform/ForeignWindows.h"
+#include "platform/GlobalKeyMonitor.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/SyntheticKeys.h"
+#include "platform/WindowInputRegion.h"
+#include "platform/WindowStacking.h"
+
+#include <memory>
+
+namespace markora {
+
+// The display services the overlay works through: the X11 ones in the application, fakes
+// in tests.
+struct OverlayPlatform {
+    std::unique_ptr<platform::WindowInputRegion> inputRegion;
+    std::unique_ptr<platform::WindowStacking> stacking;
+    std::unique_ptr<platform::DisplayProbes> probes;
+    std::unique_ptr<platform::ForeignWindows> foreignWindows;
+    std::unique_ptr<platform::SyntheticKeys> syntheticKeys;
+    std::unique_ptr<platform::GlobalKeyMonitor> keyMonitor;
+    std::unique_ptr<platform::ScreenGrabber> screenGrabber;
+
+    static OverlayPlatform x11() {
+        return {platform::createX11WindowInputRegion(), platform::createX11WindowStacking(),
+                platform::createX11DisplayProbes(),     platform::createX11ForeignWindows(),
+                platform::createX11SyntheticKeys(),     platform::createX11GlobalKeyMonitor(),
+                platform::createX11ScreenGrabber()};
+    }
+};
+
+} // namespace markora

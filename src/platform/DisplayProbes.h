@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+namespace markora::platform {
+
+// Facts about the display that decide which of our features work.
+class DisplayProbes {
+public:
+    virtual ~DisplayProbes() = default;
+    // A compositing manager is running: translucent windows show what lies beneath them.
+    // Without one, transparent pixels show black.
+    virtual bool hasCompositor() = 0;
+    // The server lets us watch keys sent to other clients and send synthetic keys to them
+    // (XTEST and XInput 2.2): the counterpart of being trusted for accessibility. Read
+    // afresh on every call.
+    virtual bool isTrusted() = 0;
+};
+
+std::unique_ptr<DisplayProbes> createX11DisplayProbes();
+
+} // namespace markora::platform

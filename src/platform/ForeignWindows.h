@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace markora::platform {
+
+// A top-level window of another application.
+struct ForeignWindow {
+    std::uint32_t window = 0;
+    std::int64_t pid = 0; // the owning process
+    bool operator==(const ForeignWindow&) const = default;
+};
+
+// Other applications' windows: which one the user sees at a point, and bringing one
+// forward with the keyboard.
+class ForeignWindows {
+public:
+    virtual ~ForeignWindows() = default;
+    // The topmost ordinary window of another process whose frame contains `globalPoint`
+    // (Qt's global coordinates). Our own, unmapped, desktop and dock windows are skipped,
+    // and so are windows that name no owner process.
+    virtual std::optional<ForeignWindow> windowAt(QPoint globalPoint) = 0;
+    // Makes the window the active one, with the keyboard focus.
+    virtual void activate(const ForeignWindow& window) = 0;
+};
+
+std::unique_ptr<ForeignWindows> createX11ForeignWindows();
+
+} // namespace markora::platform

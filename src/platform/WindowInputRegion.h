@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRegion>
+
+#include <memory>
+
+class QWindow;
+
+namespace markora::platform {
+
+// Where a top-level window takes pointer input. Outside the region presses fall through to
+// whatever lies underneath; the window keeps showing its pixels everywhere. Changing the
+// region never re-creates or hides the window.
+class WindowInputRegion {
+public:
+    virtual ~WindowInputRegion() = default;
+    // `region` is in the window's own coordinates (logical pixels); empty lets every press
+    // through, the window's rectangle takes every press.
+    virtual void setInputRegion(QWindow& window, const QRegion& region) = 0;
+};
+
+std::unique_ptr<WindowInputRegion> createX11WindowInputRegion();
+
+} // namespace markora::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+class QWindow;
+class QWidget;
+
+namespace markora::platform {
+
+// Floating layers, lowest first. Windows of one layer keep the order they were raised in.
+enum class StackingLayer { overlay = 3, floating = 4, hud = 5 };
+
+// Keeps our floating windows above every other application's windows, ordinary and full
+// screen alike, and in layer order among themselves, also after the user raises another
+// application. Our own windows that are not registered (dialogs, menus, the settings
+// window) are kept above all layers.
+class WindowStacking {
+public:
+    virtual ~WindowStacking() = default;
+    // On every desktop and out of the task bar. Call once the native window exists and
+    // before the window is first shown.
+    virtual void prepareFloatingWindow(QWindow& window) = 0;
+    virtual void keepAbove(QWindow& window, StackingLayer layer) = 0;
+    virtual void forget(QWindow& window) = 0;
+    // Puts the registered windows that are shown into their order, now.
+    virtual void restack() = 0;
+
+    // The widget's native window is created when it does not exist yet.
+    void prepareFloatingWidget(QWidget& widget);
+    void keepAbove(QWidget& widget, StackingLayer layer);
+    void forget(QWidget& widget);
+};
+
+std::unique_ptr<WindowStacking> createX11WindowStacking();
+
+} // namespace markora::platform

@@ -1,0 +1,93 @@
+#include "overlay/InteractionPolicy.h"
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+
+namespace {
+
+struct Row {
+    const char* name;
+    InteractionInputs in;
+    InteractionDecision expected;
+};
+
+InteractionInputs on(Tool tool) {
+    InteractionInputs in;
+    in.tool = tool;
+    in.isActive = true;
+    in.hasPanels = true;
+    in.trusted = true;
+    return in;
+}
+
+template <typename F> InteractionInputs with(InteractionInputs in, F change) {
+    change(in);
+    return in;
+}
+
+} // namespace
+
+TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
+    using PC = PointerCapture;
+    using FA = FocusAction;
+    const Row rows[] = {
+        {"drawing tool, trusted: drawing presses only, overlay takes the keys",
+         on(Tool::pen),
+         {PC::visibleArea, FA::focusFirstCanvas}},
+        {"drawing tool, overlay already key: no focus change",
+         with(on(Tool::arrow), [](auto& i) { i.overlayIsKey = true; }),
+         {PC::visibleArea, FA::none}},
+        {"drawing tool, untrusted: the panels take the mouse",
+         with(on(Tool::pen), [](auto& i) { i.trusted = false; }),
+         {PC::wholePanel, FA::focusFirstCanvas}},
+        {"cursor, overlay key: the application under the pointer gets the keys",
+         with(on(Tool::cursor), [](auto& i) { i.overlayIsKey = true; }),
+         {PC::none, FA::activateAppUnderPointer}},
+        {"cursor, another application key: nothing", on(Tool::cursor), {PC::none, FA::none}},
+        {"cursor, untrusted: still passes through",
+         with(on(Tool::cursor), [](auto& i) { i.trusted = false; }),
+         {PC::none, FA::none}},
+        {"space held with a drawing tool: presses pass, keys to the application underneath",
+         with(on(Tool::pen), [](auto& i) { i.spaceHeld = i.overlayIsKey = true; }),
+         {PC::none, FA::activateAppUnderPointer}},
+        {"space held without trust: the panels still take the mouse",
+         with(on(Tool::pen), [](auto& i) { i.spaceHeld = true, i.trusted = false; }),
+         {PC::wholePanel, FA::none}},
+        {"open caption beats the cursor tool",
+         with(on(Tool::cursor), [](auto& i) { i.captionOpen = i.overlayIsKey = true; }),
+         {PC::wholePanel, FA::focusCaption}},
+        {"open caption with space held",
+         with(on(Tool::text), [](auto& i) { i.captionOpen = i.spaceHeld = true; }),
+         {PC::wholePanel, FA::focusCaption}},
+        {"suspended: region still computed, focus left alone",
+         with(on(Tool::pen), [](auto& i) { i.wasSuspended = true; }),
+         {PC::visibleArea, FA::none}},
+        {"inactive: focus left alone",
+         with(on(Tool::pen), [](auto& i) { i.isActive = false; }),
+         {PC::visibleArea, FA::none}},
+        {"no panels: focus left alone",
+         with(on(Tool::cursor), [](auto& i) { i.hasPanels = false, i.overlayIsKey = true; }),
+         {PC::none, FA::none}},
+    };
+    for (const Row& row : rows) {
+        const InteractionDecision got = decideInteraction(row.in);
+        EXPECT_EQ(got.capture, row.expected.capture) << row.name;
+        EXPECT_EQ(got.focus, row.expected.focus) << row.name;
+    }
+}
+
+TEST(InteractionPolicy, InterceptRegionIsTheVisibleAreaWithoutOurWindowsInPanelCoordinates) {
+    const QRect panel(960, 0, 960, 1080);
+    const QRect available(960, 0, 960, 1040); // a dock strip along the bottom
+    const QRect toolbar(1000, 10, 300, 50);
+    const QRect elsewhere(0, 0, 100, 100); // on another screen
+    const QRegion region = interceptRegion(panel, available, {toolbar, elsewhere});
+
+    EXPECT_TRUE(region.contains(QPoint(500, 500)));
+    EXPECT_TRUE(region.contains(QPoint(0, 0)));
+    EXPECT_FALSE(region.contains(QPoint(500, 1050))) << "the dock strip passes through";
+    EXPECT_FALSE(region.contains(QPoint(100, 30))) << "the toolbar passes through";
+    EXPECT_TRUE(region.contains(QPoint(100, 70)));
+    EXPECT_FALSE(region.contains(QPoint(960, 10))) << "outside the panel";
+}
