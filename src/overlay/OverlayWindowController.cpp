@@ -100,6 +100,10 @@ OverlayWindowController::OverlayWindowController(OverlayPlatform& platform, Tool
     m_observers.emplace_back(m_center, notifications::canvasCaptionStateDidChange, nullptr,
                              [this](const Notification&) { captionStateChanged(); });
     m_eventTap.setDelegate(this);
+    m_platform.reservedAreas->setChangeHandler([self = QPointer<OverlayWindowController>(this)] {
+        if (self && self->m_isActive)
+            QTimer::singleShot(0, self, &OverlayWindowController::updateInputRegions);
+    });
 }
 
 OverlayWindowController::~OverlayWindowController() {
@@ -305,10 +309,14 @@ void OverlayWindowController::updateInputRegions() {
         if (capture == PointerCapture::wholePanel)
             region = QRegion(panel->rect());
         else if (capture == PointerCapture::visibleArea && panel->builtScreen())
-            region = interceptRegion(panel->geometry(), panel->builtScreen()->availableGeometry(),
-                                     ownFrames);
+            region =
+                interceptRegion(panel->geometry(), visibleArea(*panel->builtScreen()), ownFrames);
         m_platform.inputRegion->setInputRegion(*window, region);
     }
+}
+
+QRegion OverlayWindowController::visibleArea(const QScreen& screen) const {
+    return QRegion(screen.availableGeometry()) - m_platform.reservedAreas->reserved();
 }
 
 std::vector<QRect> OverlayWindowController::ownWindowFrames() const {
@@ -390,8 +398,9 @@ bool OverlayWindowController::shouldIntercept(QPointF p) {
         if (QRectF(frame).contains(p))
             return false;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool visible = std::any_of(screens.begin(), screens.end(), [p](const QScreen* s) {
-        return QRectF(s->availableGeometry()).contains(p);
+    const QPoint point = p.toPoint();
+    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {
+        return visibleArea(*s).contains(point);
     });
     return visible && !m_passThrough.spaceHeld() && m_tools.tool() != Tool::cursor;
 }
