@@ -130,6 +130,8 @@ void OverlayWindowController::activate() {
     installPanMonitors();
     m_eventTap.install(m_platform.probes->isTrusted());
     refreshInteraction();
+    // After the screens were grabbed, so that the message is not part of the still picture.
+    warnAboutCompositorOnce();
 }
 
 void OverlayWindowController::deactivate() {
@@ -230,13 +232,17 @@ void OverlayWindowController::checkCompositor() {
         // Translucency is chosen when a window is created; the panels are made anew.
         dropPanels();
     }
-    if (frozen && !m_hasWarnedAboutCompositor) {
-        m_hasWarnedAboutCompositor = true;
-        std::fputs(compositorMessage, stderr);
-        if (onShowToast)
-            onShowToast(QString::fromLatin1(compositorToast), QGuiApplication::primaryScreen(),
-                        hintSeconds);
-    }
+}
+
+void OverlayWindowController::warnAboutCompositorOnce() {
+    if (!m_usesFrozenFrames || m_hasWarnedAboutCompositor)
+        return;
+    m_hasWarnedAboutCompositor = true;
+    std::fputs(compositorMessage, stderr);
+    std::fflush(stderr);
+    if (onShowToast)
+        onShowToast(QString::fromLatin1(compositorToast), QGuiApplication::primaryScreen(),
+                    hintSeconds);
 }
 
 // The cursor tool shows nothing of the overlay without a compositor: a still picture

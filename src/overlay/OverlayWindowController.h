@@ -99,6 +99,7 @@ private:
     void applyFocus(FocusAction action, CanvasView* captionCanvas);
     void activateSelf();
     void checkCompositor();
+    void warnAboutCompositorOnce();
     void freezeFrames();
     bool panelsWithdrawn() const;
 

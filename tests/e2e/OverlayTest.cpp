@@ -225,3 +225,60 @@ TEST(OverlayUnderOpenbox, PressesOnADockStripPassThrough) {
     QThread::msleep(300);
     EXPECT_GT(redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)), 50);
 }
+
+TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBlack) {
+    XSession session;
+    XSession::Options options;
+    options.compositor = false;
+    options.monitors = {leftMonitor, rightMonitor};
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    const QRect frame(1100, 300, 500, 400);
+    ChildProcess& window =
+        session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
+                       {QString::number(frame.x()), QString::number(frame.y()),
+                        QString::number(frame.width()), QString::number(frame.height())},
+                       QStringLiteral("window.log"));
+    ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
+    QThread::msleep(200);
+    const QImage before = session.grabScreen();
+
+    ChildProcess& app =
+        session.launchMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")});
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 10s))
+        << app.log().toStdString();
+    EXPECT_TRUE(logContains(app, QStringLiteral("needs a compositing manager")));
+    QThread::msleep(400);
+
+    // The panels show the screen as it was; only the message bubble (bottom of the first
+    // monitor) differs.
+    const QImage shown = session.grabScreen();
+    const QRect bubbleStrip(0, 940, 960, 80);
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!bubbleStrip.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
+                ++changed;
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";
+
+    drag(session, strokeOn(leftMonitor));
+    QThread::msleep(300);
+    EXPECT_GT(redPixelCount(session.grabScreen(), leftMonitor), 100);
+
+    // Off and on again: the message is not repeated.
+    app.sendSignal(SIGUSR1);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
+    app.sendSignal(SIGUSR1);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
+    EXPECT_EQ(app.log().count(QStringLiteral("needs a compositing manager")), 1);
+
+    // The cursor tool steps the still picture aside: the live screen shows.
+    session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
+    click(session, QPoint(1500, 600));
+    EXPECT_TRUE(logContains(window, QStringLiteral("press 1500 600")));
+}
