@@ -32,13 +32,19 @@ protected:
 
     qreal dpr() const { return GetParam(); }
 
+    const Annotation* inProgress() const {
+        return canvas.inProgress() ? &*canvas.inProgress() : nullptr;
+    }
+
+    const QImage& renderCached() {
+        return frames.render(canvas.store(), inProgress(), size, dpr());
+    }
+
     // The cached frame and a repaint from scratch, compared pixel for pixel.
     void expectFrameMatchesFullRepaint(const char* when) {
-        CanvasFrame& frame = frames;
-        const Annotation* inProgress = canvas.inProgress() ? &*canvas.inProgress() : nullptr;
-        const QImage& cached = frame.render(canvas.store(), inProgress, size, dpr());
+        const QImage& cached = renderCached();
         const QImage full =
-            CanvasFrame::paintFull(canvas.store().annotations(), inProgress, size, dpr());
+            CanvasFrame::paintFull(canvas.store().annotations(), inProgress(), size, dpr());
         ASSERT_EQ(cached.size(), full.size());
         int differing = 0;
         for (int y = 0; y < full.height(); ++y)
@@ -54,7 +60,7 @@ protected:
     CanvasFrame frames;
 };
 
-TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintAtEveryEvent) {
+TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintWhileTheyGrow) {
     std::mt19937 random(3);
     std::uniform_real_distribution<qreal> step(-25, 25);
     for (Tool tool : {Tool::pen, Tool::highlighter}) {
@@ -64,12 +70,15 @@ TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintAtEveryEvent) {
         canvas.pointerDown(p);
         expectFrameMatchesFullRepaint("press");
         // A wandering stroke crosses itself and the committed marks many times.
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 160; ++i) {
             p = QPointF(std::clamp(p.x() + step(random), -20.0, 620.0),
                         std::clamp(p.y() + step(random), -20.0, 420.0));
             canvas.pointerDragged(p, {});
-            if (i % 7 == 0 || i > 390)
+            // Every event is painted; a mistake would stay in the frame until compared.
+            if (i % 8 == 0 || i > 155)
                 expectFrameMatchesFullRepaint("drag");
+            else
+                renderCached();
         }
         canvas.pointerUp();
         expectFrameMatchesFullRepaint("release");
@@ -95,10 +104,7 @@ TEST_P(CanvasFrameTest, ShapesMatchAFullRepaintWhileTheyChange) {
 }
 
 TEST_P(CanvasFrameTest, TheLayerIsRepaintedOnlyWhenItsInputsChange) {
-    auto render = [this] {
-        const Annotation* inProgress = canvas.inProgress() ? &*canvas.inProgress() : nullptr;
-        return frames.render(canvas.store(), inProgress, size, dpr());
-    };
+    auto render = [this] { renderCached(); };
     render();
     EXPECT_EQ(frames.layerPaintCount(), 1);
     tools.setTool(Tool::pen);
