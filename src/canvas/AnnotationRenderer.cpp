@@ -122,6 +122,15 @@ void drawShadow(QPainter& painter, QTextDocument& document, QSizeF size) {
     painter.drawImage(area.translated(0, shadowOffsetDown), shadow);
 }
 
+bool isSinglePoint(const QPainterPath& path) {
+    const QPointF first = path.elementAt(0);
+    for (int i = 1; i < path.elementCount(); ++i) {
+        if (QPointF(path.elementAt(i)) != first)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void useCanvasCoordinates(QPainter& painter, qreal canvasHeight) {
@@ -145,6 +154,15 @@ qreal strokeWidth(const Annotation& a) {
 
 void strokePolylinePath(QPainter& painter, const QPainterPath& path, qreal width,
                         const QColor& color) {
+    if (path.elementCount() > 0 && isSinglePoint(path)) {
+        // Qt strokes nothing for a path of zero length (it even drops the repeated point);
+        // round caps on it make a dot.
+        const QPointF p = path.elementAt(0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(p, width / 2, width / 2);
+        return;
+    }
     painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);

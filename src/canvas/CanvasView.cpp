@@ -96,18 +96,18 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
             eraseAt(p);
         return;
     }
+    // The mark's own tool decides, not the current one.
     Annotation& mark = *m_inProgress;
-    const QRectF before = annotationBounds(mark);
-    const QPointF first = mark.points.front();
-    const bool shift = modifiers & Qt::ShiftModifier;
-    switch (mark.tool) {
-    case Tool::pen:
-    case Tool::highlighter: {
+    if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
         const QPointF last = mark.points.back();
         mark.points.push_back(p);
         requestRedraw(freehandBounds(std::array{last, p}, strokeWidth(mark)));
         return;
     }
+    const QRectF before = annotationBounds(mark);
+    const QPointF first = mark.points.front();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (mark.tool) {
     case Tool::arrow:
     case Tool::line:
         mark.points = {first, shift ? snapToAngle(first, p) : p};
@@ -117,7 +117,7 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
         mark.points = {first, shift ? squareCorner(first, p) : p};
         break;
     default:
-        break;
+        return;
     }
     requestRedraw(before.united(annotationBounds(mark)));
 }

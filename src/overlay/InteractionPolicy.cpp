@@ -29,9 +29,9 @@ InteractionDecision decideInteraction(const InteractionInputs& inputs) {
     return {decideCapture(inputs), decideFocus(inputs)};
 }
 
-QRegion interceptRegion(const QRect& panelGeometry, const QRect& availableGeometry,
+QRegion interceptRegion(const QRect& panelGeometry, const QRegion& visibleArea,
                         const std::vector<QRect>& ownWindowFrames) {
-    QRegion region(availableGeometry.intersected(panelGeometry));
+    QRegion region = visibleArea & panelGeometry;
     for (const QRect& frame : ownWindowFrames)
         region -= frame;
     return region.translated(-panelGeometry.topLeft());

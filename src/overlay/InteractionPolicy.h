@@ -47,8 +47,8 @@ struct InteractionDecision {
 InteractionDecision decideInteraction(const InteractionInputs& inputs);
 
 // The part of a panel (in its own coordinates) that takes presses meant for drawing: the
-// screen's visible area without our own windows. All rectangles are global.
-QRegion interceptRegion(const QRect& panelGeometry, const QRect& availableGeometry,
+// screen's visible area without our own windows. Everything else is global.
+QRegion interceptRegion(const QRect& panelGeometry, const QRegion& visibleArea,
                         const std::vector<QRect>& ownWindowFrames);
 
 } // namespace markora

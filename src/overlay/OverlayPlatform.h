@@ -3,6 +3,7 @@
 #include "platform/DisplayProbes.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GlobalKeyMonitor.h"
+#include "platform/ReservedAreas.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/WindowInputRegion.h"
@@ -22,12 +23,13 @@ struct OverlayPlatform {
     std::unique_ptr<platform::SyntheticKeys> syntheticKeys;
     std::unique_ptr<platform::GlobalKeyMonitor> keyMonitor;
     std::unique_ptr<platform::ScreenGrabber> screenGrabber;
+    std::unique_ptr<platform::ReservedAreas> reservedAreas;
 
     static OverlayPlatform x11() {
         return {platform::createX11WindowInputRegion(), platform::createX11WindowStacking(),
                 platform::createX11DisplayProbes(),     platform::createX11ForeignWindows(),
                 platform::createX11SyntheticKeys(),     platform::createX11GlobalKeyMonitor(),
-                platform::createX11ScreenGrabber()};
+                platform::createX11ScreenGrabber(),     platform::createX11ReservedAreas()};
     }
 };
 

@@ -100,6 +100,10 @@ OverlayWindowController::OverlayWindowController(OverlayPlatform& platform, Tool
     m_observers.emplace_back(m_center, notifications::canvasCaptionStateDidChange, nullptr,
                              [this](const Notification&) { captionStateChanged(); });
     m_eventTap.setDelegate(this);
+    m_platform.reservedAreas->setChangeHandler([self = QPointer<OverlayWindowController>(this)] {
+        if (self && self->m_isActive)
+            QTimer::singleShot(0, self, &OverlayWindowController::updateInputRegions);
+    });
 }
 
 OverlayWindowController::~OverlayWindowController() {
@@ -126,6 +130,8 @@ void OverlayWindowController::activate() {
     installPanMonitors();
     m_eventTap.install(m_platform.probes->isTrusted());
     refreshInteraction();
+    // After the screens were grabbed, so that the message is not part of the still picture.
+    warnAboutCompositorOnce();
 }
 
 void OverlayWindowController::deactivate() {
@@ -226,13 +232,17 @@ void OverlayWindowController::checkCompositor() {
         // Translucency is chosen when a window is created; the panels are made anew.
         dropPanels();
     }
-    if (frozen && !m_hasWarnedAboutCompositor) {
-        m_hasWarnedAboutCompositor = true;
-        std::fputs(compositorMessage, stderr);
-        if (onShowToast)
-            onShowToast(QString::fromLatin1(compositorToast), QGuiApplication::primaryScreen(),
-                        hintSeconds);
-    }
+}
+
+void OverlayWindowController::warnAboutCompositorOnce() {
+    if (!m_usesFrozenFrames || m_hasWarnedAboutCompositor)
+        return;
+    m_hasWarnedAboutCompositor = true;
+    std::fputs(compositorMessage, stderr);
+    std::fflush(stderr);
+    if (onShowToast)
+        onShowToast(QString::fromLatin1(compositorToast), QGuiApplication::primaryScreen(),
+                    hintSeconds);
 }
 
 // The cursor tool shows nothing of the overlay without a compositor: a still picture
@@ -305,10 +315,14 @@ void OverlayWindowController::updateInputRegions() {
         if (capture == PointerCapture::wholePanel)
             region = QRegion(panel->rect());
         else if (capture == PointerCapture::visibleArea && panel->builtScreen())
-            region = interceptRegion(panel->geometry(), panel->builtScreen()->availableGeometry(),
-                                     ownFrames);
+            region =
+                interceptRegion(panel->geometry(), visibleArea(*panel->builtScreen()), ownFrames);
         m_platform.inputRegion->setInputRegion(*window, region);
     }
+}
+
+QRegion OverlayWindowController::visibleArea(const QScreen& screen) const {
+    return QRegion(screen.availableGeometry()) - m_platform.reservedAreas->reserved();
 }
 
 std::vector<QRect> OverlayWindowController::ownWindowFrames() const {
@@ -390,8 +404,9 @@ bool OverlayWindowController::shouldIntercept(QPointF p) {
         if (QRectF(frame).contains(p))
             return false;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool visible = std::any_of(screens.begin(), screens.end(), [p](const QScreen* s) {
-        return QRectF(s->availableGeometry()).contains(p);
+    const QPoint point = p.toPoint();
+    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {
+        return visibleArea(*s).contains(point);
     });
     return visible && !m_passThrough.spaceHeld() && m_tools.tool() != Tool::cursor;
 }

@@ -93,10 +93,13 @@ private:
     void updateInputRegions();
     PointerCapture currentCapture() const;
     std::vector<QRect> ownWindowFrames() const;
+    // The screen without the strips that panels and docks reserve.
+    QRegion visibleArea(const QScreen& screen) const;
     CanvasView* canvasAt(QPointF globalPoint) const;
     void applyFocus(FocusAction action, CanvasView* captionCanvas);
     void activateSelf();
     void checkCompositor();
+    void warnAboutCompositorOnce();
     void freezeFrames();
     bool panelsWithdrawn() const;
 

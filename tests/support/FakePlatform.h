@@ -2,9 +2,17 @@
 
 #include "platform/DisplayProbes.h"
 #include "platform/ForeignWindows.h"
+#include "platform/GlobalKeyMonitor.h"
+#include "platform/ReservedAreas.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/SyntheticKeys.h"
+#include "platform/WindowInputRegion.h"
+#include "platform/WindowStacking.h"
 
+#include <QHash>
+#include <QImage>
 #include <QString>
+#include <QWindow>
 
 #include <optional>
 #include <vector>
@@ -55,6 +63,53 @@ public:
 
 private:
     FakeJournal& m_journal;
+};
+
+class FakeInputRegion final : public platform::WindowInputRegion {
+public:
+    QHash<const QWindow*, QRegion> regions;
+    void setInputRegion(QWindow& window, const QRegion& region) override {
+        regions.insert(&window, region);
+    }
+};
+
+class FakeStacking final : public platform::WindowStacking {
+public:
+    std::vector<const QWindow*> kept;
+    int restacks = 0;
+    void prepareFloatingWindow(QWindow&) override {}
+    void keepAbove(QWindow& window, platform::StackingLayer) override { kept.push_back(&window); }
+    void forget(QWindow& window) override { std::erase(kept, &window); }
+    void restack() override { ++restacks; }
+};
+
+class FakeKeyMonitor final : public platform::GlobalKeyMonitor {
+public:
+    Handler handler;
+    bool start(Handler h) override {
+        handler = std::move(h);
+        return true;
+    }
+    void stop() override { handler = nullptr; }
+    bool isRunning() const override { return static_cast<bool>(handler); }
+};
+
+class FakeScreenGrabber final : public platform::ScreenGrabber {
+public:
+    int grabs = 0;
+    QImage grab(QScreen&) override {
+        ++grabs;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+};
+
+class FakeReservedAreas final : public platform::ReservedAreas {
+public:
+    QRegion strips;
+    QRegion reserved() override { return strips; }
+    void setChangeHandler(std::function<void()>) override {}
 };
 
 } // namespace markora::testing

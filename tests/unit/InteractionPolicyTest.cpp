@@ -1,4 +1,5 @@
 #include "overlay/InteractionPolicy.h"
+#include "platform/ReservedAreas.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
 
 TEST(InteractionPolicy, InterceptRegionIsTheVisibleAreaWithoutOurWindowsInPanelCoordinates) {
     const QRect panel(960, 0, 960, 1080);
-    const QRect available(960, 0, 960, 1040); // a dock strip along the bottom
+    const QRegion available(QRect(960, 0, 960, 1040)); // a dock strip along the bottom
     const QRect toolbar(1000, 10, 300, 50);
     const QRect elsewhere(0, 0, 100, 100); // on another screen
     const QRegion region = interceptRegion(panel, available, {toolbar, elsewhere});
@@ -90,4 +91,20 @@ TEST(InteractionPolicy, InterceptRegionIsTheVisibleAreaWithoutOurWindowsInPanelC
     EXPECT_FALSE(region.contains(QPoint(100, 30))) << "the toolbar passes through";
     EXPECT_TRUE(region.contains(QPoint(100, 70)));
     EXPECT_FALSE(region.contains(QPoint(960, 10))) << "outside the panel";
+}
+
+TEST(ReservedAreas, StrutsBecomeStripsAlongTheirEdges) {
+    using markora::platform::Strut;
+    const QSize root(1920, 1080);
+    const Strut bottomDock{0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 959};
+    const Strut leftPanel{30, 0, 0, 0, 100, 599, 0, 0, 0, 0, 0, 0};
+    const Strut topRightBar{0, 0, 25, 0, 0, 0, 0, 0, 960, 1919, 0, 0};
+    const Strut rightEdge{0, 20, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0};
+    EXPECT_EQ(markora::platform::reservedRegion({bottomDock}, root), QRegion(0, 1040, 960, 40));
+    EXPECT_EQ(markora::platform::reservedRegion({leftPanel}, root), QRegion(0, 100, 30, 500));
+    EXPECT_EQ(markora::platform::reservedRegion({topRightBar}, root), QRegion(960, 0, 960, 25));
+    EXPECT_EQ(markora::platform::reservedRegion({rightEdge}, root), QRegion(1900, 0, 20, 1080));
+    EXPECT_EQ(markora::platform::reservedRegion({bottomDock, topRightBar}, root),
+              QRegion(0, 1040, 960, 40) + QRegion(960, 0, 960, 25));
+    EXPECT_TRUE(markora::platform::reservedRegion({}, root).isEmpty());
 }

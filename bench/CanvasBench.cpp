@@ -1,0 +1,97 @@
+#include "canvas/CanvasFrame.h"
+#include "canvas/CanvasView.h"
+#include "model/DrawingAction.h"
+#include "model/ToolController.h"
+#include "shared/NotificationCenter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace markora;
+
+namespace {
+
+const QSize canvasSize(1920, 1080);
+
+// A repeatable mix of every kind of mark spread over the canvas.
+std::vector<Annotation> mixedMarks(int count) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<qreal> x(0, canvasSize.width());
+    std::uniform_real_distribution<qreal> y(0, canvasSize.height());
+    std::uniform_real_distribution<qreal> step(-12, 12);
+    const std::array tools{Tool::pen,       Tool::highlighter, Tool::arrow, Tool::line,
+                           Tool::rectangle, Tool::ellipse,     Tool::text};
+    std::vector<Annotation> marks;
+    for (int i = 0; i < count; ++i) {
+        const Tool tool = tools[std::size_t(i) % tools.size()];
+        const QColor color = ToolController::presetColors()[std::size_t(i) % 6];
+        std::vector<QPointF> points{{x(random), y(random)}};
+        if (tool == Tool::pen || tool == Tool::highlighter) {
+            for (int k = 0; k < 40; ++k)
+                points.push_back(points.back() + QPointF(step(random), step(random)));
+        } else if (tool != Tool::text) {
+            points.push_back(points.back() + QPointF(step(random) * 10, step(random) * 10));
+        }
+        if (tool == Tool::text)
+            marks.push_back(Annotation::make(tool, color, 4, points, QStringLiteral("Look here")));
+        else
+            marks.push_back(Annotation::make(tool, color, 4, points));
+    }
+    return marks;
+}
+
+struct BenchCanvas {
+    NotificationCenter center;
+    ToolController tools{center};
+    CanvasView canvas{tools, center, {}};
+    std::mt19937 random{7};
+    std::uniform_real_distribution<qreal> step{-6, 6};
+    QPointF pointer{960, 540};
+
+    explicit BenchCanvas(int marks) {
+        canvas.resize(canvasSize);
+        for (const Annotation& mark : mixedMarks(marks))
+            DrawingAction::add(mark).apply(canvas.store(), canvas.undoManager());
+        tools.setTool(Tool::pen);
+        canvas.pointerDown(pointer);
+        canvas.renderFrame();
+    }
+
+    // One drag event as the widget sees it: a point appended, the backing image brought up
+    // to date.
+    void drag() {
+        pointer += QPointF(step(random), step(random));
+        pointer.rx() = std::clamp(pointer.x(), 0.0, qreal(canvasSize.width()));
+        pointer.ry() = std::clamp(pointer.y(), 0.0, qreal(canvasSize.height()));
+        canvas.pointerDragged(pointer, {});
+        benchmark::DoNotOptimize(canvas.renderFrame().constBits());
+    }
+};
+
+void CanvasDrag(benchmark::State& state) {
+    BenchCanvas bench(int(state.range(0)));
+    for (auto _ : state)
+        bench.drag();
+}
+BENCHMARK(CanvasDrag)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void CanvasDragLongStroke(benchmark::State& state) {
+    BenchCanvas bench(0);
+    for (int i = 1; i < state.range(0); ++i)
+        bench.drag();
+    for (auto _ : state)
+        bench.drag();
+}
+BENCHMARK(CanvasDragLongStroke)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void RenderAll(benchmark::State& state) {
+    const std::vector<Annotation> marks = mixedMarks(int(state.range(0)));
+    for (auto _ : state) {
+        const QImage image = CanvasFrame::paintFull(marks, nullptr, canvasSize, 1);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(RenderAll)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "OverlayScreen.h"
+#include "XSession.h"
+
+#include <QThread>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#ifndef MARKORA_TEST_WINDOW
+#error "MARKORA_TEST_WINDOW must name the test window program"
+#endif
+
+using namespace markora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString overlayTitle = QStringLiteral("Markora Overlay");
+const QRect leftMonitor(0, 0, 960, 1080);
+const QRect rightMonitor(960, 0, 960, 1080);
+
+// Two side-by-side virtual monitors with a compositor; the parameter says whether openbox
+// manages the windows.
+class OverlayOnTwoMonitors : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        XSession::Options options;
+        options.windowManager = GetParam();
+        options.monitors = {leftMonitor, rightMonitor};
+        ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    }
+
+    ChildProcess& startTestWindow(const QRect& frame, const QStringList& extra = {},
+                                  const QString& log = QStringLiteral("window.log")) {
+        ChildProcess& window = session.launch(
+            QStringLiteral(MARKORA_TEST_WINDOW),
+            QStringList{QString::number(frame.x()), QString::number(frame.y()),
+                        QString::number(frame.width()), QString::number(frame.height())} +
+                extra,
+            log);
+        EXPECT_TRUE(logContains(window, QStringLiteral("mapped"))) << window.log().toStdString();
+        return window;
+    }
+
+    ChildProcess& startMarkora(const QString& tool, int panels = 2) {
+        ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] { return visibleWindows(session, overlayTitle).size() == panels; }, 10s))
+            << app.log().toStdString();
+        settle();
+        return app;
+    }
+
+    static void settle() { QThread::msleep(300); }
+
+    int redIn(const QRect& area) {
+        settle();
+        return redPixelCount(session.grabScreen(), area);
+    }
+
+    XSession session;
+};
+
+// A stroke across the middle of a monitor, kept clear of the edges.
+std::vector<QPoint> strokeOn(const QRect& monitor) {
+    const QPoint c = monitor.center();
+    return {c + QPoint(-200, -100), c + QPoint(-100, -50), c, c + QPoint(100, 50),
+            c + QPoint(200, 100)};
+}
+
+} // namespace
+
+TEST_P(OverlayOnTwoMonitors, PenStrokeShowsOnItsOwnMonitorOnly) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_EQ(redIn(QRect(0, 0, 1920, 1080)), 0);
+
+    drag(session, strokeOn(leftMonitor));
+    EXPECT_GT(redIn(leftMonitor), 100) << app.log().toStdString();
+    EXPECT_EQ(redIn(rightMonitor), 0);
+
+    drag(session, strokeOn(rightMonitor));
+    const QImage screen = session.grabScreen();
+    EXPECT_GT(redPixelCount(screen, rightMonitor), 100);
+    // Red lies along the path: at its middle point on each monitor.
+    for (const QRect& monitor : {leftMonitor, rightMonitor})
+        EXPECT_GT(redPixelCount(screen, QRect(monitor.center() - QPoint(4, 4), QSize(9, 9))), 0);
+}
+
+TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorClicksDo) {
+    const QRect frame(1100, 300, 500, 400);
+    ChildProcess& window = startTestWindow(frame);
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+
+    drag(session, {QPoint(1200, 400), QPoint(1300, 450), QPoint(1400, 500)});
+    EXPECT_GT(redIn(frame), 20) << app.log().toStdString();
+    EXPECT_FALSE(window.log().contains(QStringLiteral("press"))) << window.log().toStdString();
+
+    // "v" on the overlay picks the cursor tool; clicks go through from then on.
+    session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
+    settle();
+    click(session, QPoint(1500, 600));
+    EXPECT_TRUE(logContains(window, QStringLiteral("press 1500 600")))
+        << window.log().toStdString() << app.log().toStdString();
+    // The overlay is still there, and so is the drawing.
+    EXPECT_GT(redIn(frame), 20);
+}
+
+TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    drag(session, strokeOn(leftMonitor));
+    const int before = redIn(leftMonitor);
+    ASSERT_GT(before, 100);
+
+    toggleAnnotating(session);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
+    EXPECT_EQ(redIn(leftMonitor), 0);
+
+    toggleAnnotating(session);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
+    EXPECT_EQ(redIn(leftMonitor), before);
+}
+
+TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    drag(session, strokeOn(leftMonitor));
+    ASSERT_GT(redIn(leftMonitor), 100);
+
+    const QRect top(0, 0, 1920, 540), bottom(0, 540, 1920, 540);
+    ASSERT_TRUE(session.setMonitors({top, bottom}));
+    // The monitors go and come one by one; the last arrangement has two panels again.
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            return redIn(QRect(0, 0, 1920, 1080)) == 0 &&
+                   visibleWindows(session, overlayTitle).size() == 2;
+        },
+        5s))
+        << app.log().toStdString();
+    settle();
+
+    // The new canvases draw on their own monitors.
+    drag(session, strokeOn(bottom));
+    EXPECT_GT(redIn(bottom), 100) << app.log().toStdString();
+    EXPECT_EQ(redIn(top), 0);
+}
+
+TEST_P(OverlayOnTwoMonitors, SpaceHandsThePointerToTheWindowUnderneathAndFocusReturns) {
+    const QRect frame(1100, 300, 500, 400);
+    ChildProcess& window = startTestWindow(frame);
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QStringList panels = visibleWindows(session, overlayTitle);
+    QByteArray focused;
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused);
+    ASSERT_TRUE(panels.contains(QString::fromLatin1(focused.trimmed())))
+        << "the overlay holds the keyboard";
+
+    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("1300"), QStringLiteral("400")});
+    session.xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
+    EXPECT_TRUE(logContains(window, QStringLiteral("key down 0x20")))
+        << window.log().toStdString() << app.log().toStdString();
+    drag(session, {QPoint(1300, 400), QPoint(1350, 450), QPoint(1400, 500)});
+    session.xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+    EXPECT_TRUE(logContains(window, QStringLiteral("key up 0x20"))) << window.log().toStdString();
+
+    const QString log = window.log();
+    const qsizetype down = log.indexOf(QStringLiteral("key down 0x20"));
+    const qsizetype press = log.indexOf(QStringLiteral("press 1300 400"));
+    const qsizetype dragged = log.indexOf(QStringLiteral("drag 1400 500"));
+    // A held key repeats (as release and press pairs); the last word is the release.
+    const qsizetype up = log.lastIndexOf(QStringLiteral("key up 0x20"));
+    EXPECT_GT(up, log.lastIndexOf(QStringLiteral("key down 0x20")));
+    EXPECT_LT(down, press) << log.toStdString();
+    EXPECT_LT(press, dragged) << log.toStdString();
+    EXPECT_LT(dragged, up) << log.toStdString();
+    EXPECT_EQ(redIn(frame), 0) << "the drag went to the window, not to the canvas";
+
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            focused.clear();
+            session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused);
+            return panels.contains(QString::fromLatin1(focused.trimmed()));
+        },
+        3s))
+        << "focus went back to the overlay";
+    // Drawing works again once Space is up.
+    drag(session, {QPoint(1200, 600), QPoint(1300, 620), QPoint(1400, 640)});
+    EXPECT_GT(redIn(frame), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OverlayOnTwoMonitors, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? std::string("Openbox")
+                                               : std::string("NoWindowManager");
+                         });
+
+TEST(OverlayUnderOpenbox, PressesOnADockStripPassThrough) {
+    XSession session;
+    XSession::Options options;
+    options.windowManager = true;
+    options.monitors = {leftMonitor, rightMonitor};
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    const QRect strip(0, 1040, 960, 40);
+    ChildProcess& dock = session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
+                                        {QString::number(strip.x()), QString::number(strip.y()),
+                                         QString::number(strip.width()),
+                                         QString::number(strip.height()), QStringLiteral("--dock")},
+                                        QStringLiteral("dock.log"));
+    ASSERT_TRUE(logContains(dock, QStringLiteral("mapped")));
+    ChildProcess& app =
+        session.launchMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")});
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 10s))
+        << app.log().toStdString();
+    QThread::msleep(300);
+
+    drag(session, {QPoint(100, 1055), QPoint(300, 1060), QPoint(500, 1065)});
+    EXPECT_TRUE(logContains(dock, QStringLiteral("press 100 1055"))) << dock.log().toStdString();
+    QThread::msleep(300);
+    EXPECT_EQ(redPixelCount(session.grabScreen(), strip), 0);
+
+    // Above the strip the overlay draws.
+    drag(session, {QPoint(100, 900), QPoint(300, 950), QPoint(500, 1000)});
+    QThread::msleep(300);
+    EXPECT_GT(redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)), 50);
+}
+
+TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBlack) {
+    XSession session;
+    XSession::Options options;
+    options.compositor = false;
+    options.monitors = {leftMonitor, rightMonitor};
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    const QRect frame(1100, 300, 500, 400);
+    ChildProcess& window =
+        session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
+                       {QString::number(frame.x()), QString::number(frame.y()),
+                        QString::number(frame.width()), QString::number(frame.height())},
+                       QStringLiteral("window.log"));
+    ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
+    QThread::msleep(200);
+    const QImage before = session.grabScreen();
+
+    ChildProcess& app =
+        session.launchMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")});
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 10s))
+        << app.log().toStdString();
+    EXPECT_TRUE(logContains(app, QStringLiteral("needs a compositing manager")));
+    QThread::msleep(400);
+
+    // The panels show the screen as it was; only the message bubble (bottom of the first
+    // monitor) differs.
+    const QImage shown = session.grabScreen();
+    const QRect bubbleStrip(0, 940, 960, 80);
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!bubbleStrip.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
+                ++changed;
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";
+
+    drag(session, strokeOn(leftMonitor));
+    QThread::msleep(300);
+    EXPECT_GT(redPixelCount(session.grabScreen(), leftMonitor), 100);
+
+    // Off and on again: the message is not repeated.
+    toggleAnnotating(session);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
+    toggleAnnotating(session);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
+    EXPECT_EQ(app.log().count(QStringLiteral("needs a compositing manager")), 1);
+
+    // The cursor tool steps the still picture aside: the live screen shows.
+    session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
+    click(session, QPoint(1500, 600));
+    EXPECT_TRUE(logContains(window, QStringLiteral("press 1500 600")));
+}

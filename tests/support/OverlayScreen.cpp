@@ -1,0 +1,54 @@
+#include "OverlayScreen.h"
+
+namespace markora::testing {
+
+int redPixelCount(const QImage& screen, const QRect& area) {
+    int count = 0;
+    const QRect clipped = area.intersected(screen.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            if (qRed(pixel) > 200 && qGreen(pixel) < 120 && qBlue(pixel) < 110)
+                ++count;
+        }
+    return count;
+}
+
+QStringList visibleWindows(XSession& session, const QString& name) {
+    QByteArray out;
+    session.run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')},
+                &out);
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void drag(XSession& session, const std::vector<QPoint>& path) {
+    QStringList args;
+    const auto move = [&args](QPoint p) {
+        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
+             << QStringLiteral("sleep") << QStringLiteral("0.03");
+    };
+    move(path.front());
+    args << QStringLiteral("mousedown") << QStringLiteral("1");
+    for (std::size_t i = 1; i < path.size(); ++i)
+        move(path[i]);
+    args << QStringLiteral("mouseup") << QStringLiteral("1");
+    session.xdotool(args);
+}
+
+void click(XSession& session, QPoint point) {
+    session.xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                     QString::number(point.y()), QStringLiteral("sleep"), QStringLiteral("0.05"),
+                     QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool logContains(ChildProcess& process, const QString& text, std::chrono::milliseconds timeout) {
+    return XSession::waitUntil([&] { return process.log().contains(text); }, timeout);
+}
+
+void toggleAnnotating(XSession& session) {
+    session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+}
+
+} // namespace markora::testing

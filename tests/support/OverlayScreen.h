@@ -1,0 +1,33 @@
+#pragma once
+
+#include "XSession.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+
+#include <vector>
+
+namespace markora::testing {
+
+// Reading and driving the overlay on an end-to-end display.
+
+// Pixels of the pen's default red inside `area`.
+int redPixelCount(const QImage& screen, const QRect& area);
+
+// Ids of the shown windows whose title is `name`.
+QStringList visibleWindows(XSession& session, const QString& name);
+
+// A left-button drag through the points, as the user's hand would make it.
+void drag(XSession& session, const std::vector<QPoint>& path);
+void click(XSession& session, QPoint point);
+
+// Presses and releases the global shortcut that switches annotating (Ctrl+Shift+A).
+void toggleAnnotating(XSession& session);
+
+// Waits until the log of `process` contains `text`.
+bool logContains(ChildProcess& process, const QString& text,
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+} // namespace markora::testing

@@ -1,0 +1,242 @@
+#include "canvas/AnnotationRenderer.h"
+#include "canvas/CanvasFrame.h"
+#include "canvas/CaptionLayout.h"
+
+#include <QFontInfo>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+
+namespace {
+
+constexpr int canvasHeight = 400;
+
+// One mark drawn alone on a transparent 600 × 400 canvas at device pixel ratio 1.
+QImage render(const Annotation& mark) {
+    return CanvasFrame::paintFull(std::span(&mark, 1), nullptr, QSize(600, canvasHeight), 1);
+}
+
+// The pixel at a canvas point (y up).
+QColor at(const QImage& image, qreal x, qreal y) {
+    return image.pixelColor(int(std::floor(x)), int(std::floor(canvasHeight - y)));
+}
+
+bool covered(const QImage& image, qreal x, qreal y) {
+    return at(image, x, y).alpha() > 200;
+}
+bool clear(const QImage& image, qreal x, qreal y) {
+    return at(image, x, y).alpha() == 0;
+}
+
+bool isEmpty(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+// The canvas-coordinate box of every pixel that is not transparent.
+QRect paintedBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                box |= QRect(x, canvasHeight - y - 1, 1, 1);
+    return box;
+}
+
+Annotation make(Tool tool, std::vector<QPointF> points, qreal width = 4, QColor color = Qt::red) {
+    return Annotation::make(tool, color, width, std::move(points));
+}
+
+Annotation caption(QString text, QPointF anchor, CaptionAnchorEdge edge, QColor color,
+                   std::optional<CaptionFormatting> formatting = std::nullopt) {
+    return Annotation::make(Tool::text, color, 4, {anchor}, std::move(text), formatting, edge);
+}
+
+TEST(AnnotationRendering, ArrowheadLengthFollowsTheLineWidth) {
+    // At 9 points back from the tip a head is 9 · tan(π/7) ≈ 4.3 wide on each side; at 14
+    // points back a 16-long head is 6.7 wide; the shaft is only half its width wide.
+    struct Case {
+        qreal width;
+        qreal back;
+        bool headThere;
+    };
+    for (const Case& c :
+         {Case{2, 9, true}, Case{2, 14, false}, Case{4, 14, true}, Case{4, 18, false}}) {
+        const QImage image = render(make(Tool::arrow, {{100, 200}, {300, 200}}, c.width));
+        EXPECT_EQ(covered(image, 300 - c.back, 203.5), c.headThere)
+            << "width " << c.width << " back " << c.back;
+        EXPECT_TRUE(covered(image, 200, 200)); // the shaft
+    }
+}
+
+TEST(AnnotationRendering, ARectangleCoversTheBoxOfItsCornersWithMitredCorners) {
+    const QImage image = render(make(Tool::rectangle, {{100, 100}, {50, 150}}, 6));
+    for (const QPointF& edge :
+         {QPointF(50, 125), QPointF(100, 125), QPointF(75, 100), QPointF(75, 150)})
+        EXPECT_TRUE(covered(image, edge.x(), edge.y())) << edge.x() << "," << edge.y();
+    EXPECT_TRUE(clear(image, 75, 125));
+    EXPECT_TRUE(clear(image, 40, 125));
+    // A round join would leave this corner pixel (3.5 from the corner) empty.
+    EXPECT_TRUE(covered(image, 47.5, 97.5));
+}
+
+TEST(AnnotationRendering, AnEllipseIsInscribedInItsBox) {
+    const QImage image = render(make(Tool::ellipse, {{100, 100}, {300, 200}}, 4));
+    EXPECT_TRUE(covered(image, 200, 200));
+    EXPECT_TRUE(covered(image, 100, 150));
+    EXPECT_TRUE(clear(image, 101, 199));
+    EXPECT_TRUE(clear(image, 200, 150));
+}
+
+TEST(AnnotationRendering, HighlighterIsTranslucentAndWide) {
+    for (const QColor& color : {QColor(Qt::white), QColor::fromRgbF(1, 1, 1, 0.2f)}) {
+        const QImage image = render(make(Tool::highlighter, {{100, 200}, {300, 200}}, 4, color));
+        EXPECT_NEAR(at(image, 200, 200).alphaF(), 0.45, 0.01);
+        EXPECT_NEAR(at(image, 200, 207.5).alphaF(), 0.45, 0.01); // half of 18 is 9
+        EXPECT_TRUE(clear(image, 200, 211));
+    }
+}
+
+TEST(AnnotationRendering, OverlappingSegmentsOfOneStrokeDoNotDarken) {
+    const QImage image =
+        render(make(Tool::highlighter, {{100, 200}, {300, 200}, {300, 210}, {100, 210}}, 4));
+    EXPECT_NEAR(at(image, 200, 205).alphaF(), 0.45, 0.01);
+}
+
+TEST(AnnotationRendering, APenClickDrawsNothingAndUnfinishedTwoPointMarksADot) {
+    EXPECT_TRUE(isEmpty(render(make(Tool::pen, {{100, 100}}))));
+    EXPECT_TRUE(covered(render(make(Tool::line, {{100, 100}})), 100, 100));
+    for (Tool tool : {Tool::cursor, Tool::eraser})
+        EXPECT_TRUE(isEmpty(render(make(tool, {{100, 100}, {200, 200}}))));
+}
+
+TEST(AnnotationRendering, ARightAnchoredCaptionEndsAtItsAnchor) {
+    const Annotation word =
+        caption(QStringLiteral("Hello"), {300, 200}, CaptionAnchorEdge::right, Qt::red);
+    const QRectF rect = captionRect(word);
+    EXPECT_EQ(rect.right(), 300);
+    EXPECT_EQ(rect.bottom(), 200); // the top edge, y pointing up
+    const QRect painted = paintedBox(render(word));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_LE(painted.right(), 300);
+    EXPECT_GE(painted.right(), 295);
+    EXPECT_LE(painted.bottom(), 200);
+    EXPECT_GE(painted.bottom(), 180);
+
+    Annotation left = word;
+    left.captionAnchorEdge = CaptionAnchorEdge::left;
+    EXPECT_EQ(captionRect(left).left(), 300);
+    EXPECT_GE(paintedBox(render(left)).left(), 300);
+}
+
+TEST(AnnotationRendering, LightCaptionsGetAShadowBelowThem) {
+    auto darkPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.alpha() > 0 && c.red() < 100;
+            }
+        return count;
+    };
+    const auto text = QStringLiteral("Shadow");
+    EXPECT_GT(darkPixels(render(caption(text, {100, 200}, CaptionAnchorEdge::left, Qt::white))),
+              50);
+    EXPECT_EQ(darkPixels(render(caption(text, {100, 200}, CaptionAnchorEdge::left, Qt::red))), 0);
+
+    struct Case {
+        QColor color;
+        bool light;
+    };
+    for (const Case& c : {Case{Qt::white, true}, Case{Qt::red, false}, Case{Qt::green, false},
+                          Case{QColor::fromRgbF(0.5, 0.5, 0.5), false}, Case{Qt::yellow, true},
+                          Case{QColor(), false}})
+        EXPECT_EQ(isLightColor(c.color), c.light) << c.color.name().toStdString();
+}
+
+TEST(AnnotationRendering, EmptyCaptionsDrawNothing) {
+    EXPECT_TRUE(isEmpty(render(caption({}, {100, 200}, CaptionAnchorEdge::left, Qt::red))));
+    Annotation noText = make(Tool::text, {{100, 200}});
+    EXPECT_TRUE(isEmpty(render(noText)));
+}
+
+TEST(CaptionLayout, CaptionFontIsTheRoundedFaceAtTheCaptionSize) {
+    const QFont medium = captionFont(false, false, CaptionSize::medium);
+    EXPECT_EQ(QFontInfo(medium).family(), QStringLiteral("Quicksand"));
+    EXPECT_EQ(medium.pixelSize(), 24);
+    EXPECT_EQ(captionFont(false, false, CaptionSize::small).pixelSize(), 18);
+    const QFont large = captionFont(true, true, CaptionSize::large);
+    EXPECT_EQ(large.pixelSize(), 32);
+    EXPECT_EQ(large.weight(), QFont::Bold);
+    EXPECT_TRUE(large.italic());
+
+    // A caption without formatting is laid out as regular upright medium.
+    const auto text = QStringLiteral("Size");
+    const QRectF plain = captionRect(caption(text, {0, 300}, CaptionAnchorEdge::left, Qt::red));
+    EXPECT_EQ(plain, captionRect(caption(text, {0, 300}, CaptionAnchorEdge::left, Qt::red,
+                                         CaptionFormatting{})));
+    CaptionFormatting big;
+    big.size = CaptionSize::large;
+    EXPECT_GT(captionRect(caption(text, {0, 300}, CaptionAnchorEdge::left, Qt::red, big)).height(),
+              plain.height());
+}
+
+TEST(CaptionLayout, ListLinesHangFromTheirMarkers) {
+    const QFont font = captionFont(false, false, CaptionSize::medium);
+    const QFontMetricsF metrics(font);
+    struct Case {
+        QString line;
+        QString marker;
+    };
+    const Case cases[] = {
+        {QStringLiteral("\u2022 milk"), QStringLiteral("\u2022 ")},
+        {QStringLiteral("12. eggs"), QStringLiteral("12. ")},
+        {QStringLiteral("12.eggs"), {}},
+        {QStringLiteral("-- flour"), {}},
+        {QStringLiteral("\u2022milk"), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(listMarker(c.line), c.marker) << c.line.toStdString();
+        const ListParagraphStyle style = listParagraphStyle(c.line, font);
+        EXPECT_EQ(style.lineHeightPercent, 125);
+        EXPECT_EQ(style.firstLineHeadIndent, 0);
+        EXPECT_EQ(style.headIndent,
+                  c.marker.isEmpty() ? 0 : std::ceil(metrics.horizontalAdvance(c.marker)));
+    }
+
+    // A wrapped bullet item continues under the text after its marker.
+    const auto document = buildCaptionDocument(
+        QStringLiteral("\u2022 one two three four five six seven eight nine ten"), font, Qt::red,
+        200);
+    EXPECT_LE(captionTextSize(*document).width(), 200); // also lays the text out
+    const QTextBlock item = document->begin();
+    QTextLayout* layout = item.layout();
+    ASSERT_GE(layout->lineCount(), 2);
+    EXPECT_EQ(layout->lineAt(1).x() - layout->lineAt(0).x(),
+              listParagraphStyle(item.text(), font).headIndent);
+
+    const auto unindented =
+        buildCaptionDocument(item.text(), font, Qt::red, 200, CaptionIndents::none);
+    captionTextSize(*unindented);
+    QTextLayout* plain = unindented->begin().layout();
+    ASSERT_GE(plain->lineCount(), 2);
+    EXPECT_EQ(plain->lineAt(1).x(), plain->lineAt(0).x());
+}
+
+TEST(CaptionLayout, LinesAreAQuarterTallerThanTheFont) {
+    const QFont font = captionFont(false, false, CaptionSize::medium);
+    const auto one = buildCaptionDocument(QStringLiteral("a"), font, Qt::red, 460);
+    const auto three = buildCaptionDocument(QStringLiteral("a\nb\nc"), font, Qt::red, 460);
+    const qreal line = captionTextSize(*three).height() - captionTextSize(*one).height();
+    EXPECT_NEAR(line / 2, QFontMetricsF(font).height() * 1.25, 1.0);
+}
+
+} // namespace

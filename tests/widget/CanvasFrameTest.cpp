@@ -1,0 +1,151 @@
+#include "canvas/CanvasFrame.h"
+#include "canvas/CanvasView.h"
+#include "model/DrawingAction.h"
+#include "model/ToolController.h"
+#include "shared/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace markora;
+
+namespace {
+
+// A canvas with some committed marks of every kind, not shown: it paints at the size and device
+// pixel ratio the test gives it.
+class CanvasFrameTest : public ::testing::TestWithParam<qreal> {
+protected:
+    CanvasFrameTest() {
+        canvas.resize(size);
+        const std::vector<Annotation> marks{
+            Annotation::make(Tool::pen, Qt::blue, 4, {{10, 10}, {200, 300}, {400, 20}}),
+            Annotation::make(Tool::highlighter, Qt::yellow, 4, {{30, 200}, {500, 220}}),
+            Annotation::make(Tool::arrow, Qt::green, 2, {{300, 300}, {450, 100}}),
+            Annotation::make(Tool::rectangle, Qt::black, 4, {{100, 100}, {250, 180}}),
+            Annotation::make(Tool::ellipse, Qt::magenta, 4, {{320, 40}, {580, 160}}),
+            Annotation::make(Tool::text, Qt::white, 4, {{60, 390}}, QStringLiteral("Note\n• a")),
+        };
+        for (const Annotation& mark : marks)
+            DrawingAction::add(mark).apply(canvas.store(), canvas.undoManager());
+    }
+
+    qreal dpr() const { return GetParam(); }
+
+    const Annotation* inProgress() const {
+        return canvas.inProgress() ? &*canvas.inProgress() : nullptr;
+    }
+
+    const QImage& renderCached() {
+        return frames.render(canvas.store(), inProgress(), size, dpr());
+    }
+
+    // The cached frame and a repaint from scratch, compared pixel for pixel.
+    void expectFrameMatchesFullRepaint(const char* when) {
+        const QImage& cached = renderCached();
+        const QImage full =
+            CanvasFrame::paintFull(canvas.store().annotations(), inProgress(), size, dpr());
+        ASSERT_EQ(cached.size(), full.size());
+        int differing = 0;
+        for (int y = 0; y < full.height(); ++y)
+            differing += std::memcmp(cached.constScanLine(y), full.constScanLine(y),
+                                     std::size_t(full.bytesPerLine())) != 0;
+        EXPECT_EQ(differing, 0) << when << ": rows that differ";
+    }
+
+    const QSize size{600, 400};
+    NotificationCenter center;
+    ToolController tools{center};
+    CanvasView canvas{tools, center, {}};
+    CanvasFrame frames;
+};
+
+TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintWhileTheyGrow) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<qreal> step(-25, 25);
+    for (Tool tool : {Tool::pen, Tool::highlighter}) {
+        tools.setTool(tool);
+        tools.setLineWidth(tool == Tool::pen ? 8 : 4);
+        QPointF p(300, 200);
+        canvas.pointerDown(p);
+        expectFrameMatchesFullRepaint("press");
+        // A wandering stroke crosses itself and the committed marks many times.
+        for (int i = 0; i < 160; ++i) {
+            p = QPointF(std::clamp(p.x() + step(random), -20.0, 620.0),
+                        std::clamp(p.y() + step(random), -20.0, 420.0));
+            canvas.pointerDragged(p, {});
+            // Every event is painted; a mistake would stay in the frame until compared.
+            if (i % 8 == 0 || i > 155)
+                expectFrameMatchesFullRepaint("drag");
+            else
+                renderCached();
+        }
+        canvas.pointerUp();
+        expectFrameMatchesFullRepaint("release");
+    }
+}
+
+TEST_P(CanvasFrameTest, ShapesMatchAFullRepaintWhileTheyChange) {
+    for (Tool tool : {Tool::arrow, Tool::line, Tool::rectangle, Tool::ellipse}) {
+        tools.setTool(tool);
+        canvas.pointerDown({200, 200});
+        expectFrameMatchesFullRepaint("press");
+        for (const QPointF& p : {QPointF(400, 300), QPointF(210, 190), QPointF(50, 380)}) {
+            canvas.pointerDragged(p, Qt::ShiftModifier);
+            expectFrameMatchesFullRepaint("drag");
+        }
+        canvas.pointerUp();
+        expectFrameMatchesFullRepaint("release");
+    }
+    tools.setTool(Tool::rectangle);
+    canvas.pointerDown({10, 10});
+    canvas.pointerUp(); // dropped without a drag
+    expectFrameMatchesFullRepaint("dropped click");
+}
+
+TEST_P(CanvasFrameTest, TheLayerIsRepaintedOnlyWhenItsInputsChange) {
+    auto render = [this] { renderCached(); };
+    render();
+    EXPECT_EQ(frames.layerPaintCount(), 1);
+    tools.setTool(Tool::pen);
+    canvas.pointerDown({100, 100});
+    for (int i = 1; i < 50; ++i) {
+        canvas.pointerDragged({100.0 + i, 100.0 + i % 3}, {});
+        render();
+        // Only the neighbourhood of the new segment is painted again.
+        EXPECT_LT(frames.lastRepaintedRect().width() * frames.lastRepaintedRect().height(),
+                  int(30 * 30 * dpr() * dpr()));
+    }
+    EXPECT_EQ(frames.layerPaintCount(), 1);
+    canvas.pointerUp();
+    render();
+    EXPECT_EQ(frames.layerPaintCount(), 2);
+    render();
+    EXPECT_EQ(frames.layerPaintCount(), 2);
+    canvas.undoManager().undo();
+    render();
+    EXPECT_EQ(frames.layerPaintCount(), 3);
+    frames.render(canvas.store(), nullptr, QSize(300, 200), dpr());
+    EXPECT_EQ(frames.layerPaintCount(), 4);
+    frames.render(canvas.store(), nullptr, QSize(300, 200), dpr() + 1);
+    EXPECT_EQ(frames.layerPaintCount(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicePixelRatios, CanvasFrameTest, ::testing::Values(1.0, 2.0));
+
+TEST(CanvasFrame, TheWidgetShowsItsFrame) {
+    NotificationCenter center;
+    ToolController tools{center};
+    CanvasView canvas{tools, center, {}};
+    canvas.resize(200, 100);
+    tools.setTool(Tool::line);
+    canvas.pointerDown({20, 80});
+    canvas.pointerDragged({180, 80}, {});
+    const QImage shown = canvas.grab().toImage();
+    // A line 20 points below the top edge, drawn in the controller's red.
+    EXPECT_GT(shown.pixelColor(100, 20).red(), 200);
+    EXPECT_LT(shown.pixelColor(100, 20).green(), 100);
+    EXPECT_EQ(canvas.renderFrame().pixelColor(100, 20), tools.color());
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+#include "FakeCaptionEditor.h"
+
+#include "canvas/CanvasView.h"
+#include "model/ToolController.h"
+#include "shared/NotificationCenter.h"
+#include "shared/NotificationNames.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+using markora::testing::FakeEditorFactory;
+
+namespace {
+
+struct Posted {
+    QString name;
+    const void* object;
+    QVariantMap userInfo;
+};
+
+class CanvasInputTest : public ::testing::Test {
+protected:
+    CanvasInputTest() {
+        canvas.resize(800, 600);
+        for (const auto& name :
+             {notifications::canvasCaptionStateDidChange, notifications::overlaySpaceHeldChanged,
+              notifications::toolbarToggleCollapse, notifications::captureCopyRequested,
+              notifications::captureSaveRequested}) {
+            center.addObserver(name, nullptr, [this](const Notification& n) {
+                posted.push_back({n.name, n.object, n.userInfo});
+            });
+        }
+    }
+
+    void drag(Tool tool, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+        tools.setTool(tool);
+        canvas.pointerDown(from);
+        canvas.pointerDragged(to, modifiers);
+        canvas.pointerUp(modifiers);
+    }
+
+    int count(QLatin1StringView name) const {
+        return int(std::count_if(posted.begin(), posted.end(),
+                                 [name](const Posted& p) { return p.name == name; }));
+    }
+
+    static KeyDescription key(int code, QString characters = {},
+                              Qt::KeyboardModifiers modifiers = {}) {
+        KeyDescription k;
+        k.key = code;
+        k.characters = std::move(characters);
+        k.modifiers = modifiers;
+        return k;
+    }
+
+    NotificationCenter center;
+    ToolController tools{center};
+    FakeEditorFactory editors;
+    CanvasView canvas{tools, center, editors.factory()};
+    bool spacebarPan = true;
+    std::vector<Posted> posted;
+};
+
+TEST_F(CanvasInputTest, AClickStoresOnlyAPenMark) {
+    for (Tool tool :
+         {Tool::pen, Tool::highlighter, Tool::arrow, Tool::line, Tool::rectangle, Tool::ellipse}) {
+        tools.setTool(tool);
+        canvas.pointerDown({10, 10});
+        EXPECT_TRUE(canvas.hasMarkInProgress());
+        canvas.pointerUp({});
+        EXPECT_FALSE(canvas.hasMarkInProgress());
+    }
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    const Annotation& dot = canvas.store().annotations().front();
+    EXPECT_EQ(dot.tool, Tool::pen);
+    EXPECT_EQ(dot.points, std::vector<QPointF>{QPointF(10, 10)});
+    EXPECT_EQ(canvas.undoManager().undoCount(), 1u);
+    EXPECT_TRUE(editors.requests.empty());
+
+    // Invisible, but erasable and undoable like any mark.
+    tools.setTool(Tool::eraser);
+    canvas.pointerDown({19, 10});
+    EXPECT_TRUE(canvas.store().annotations().empty());
+    canvas.undoManager().undo();
+    EXPECT_EQ(canvas.store().annotations().size(), 1u);
+    canvas.undoManager().undo();
+    EXPECT_TRUE(canvas.store().annotations().empty());
+}
+
+TEST_F(CanvasInputTest, AStrokeTakesTheControllersStateAndEveryPoint) {
+    tools.setColor(palette::systemBlue);
+    tools.setLineWidth(8);
+    tools.setTool(Tool::highlighter);
+    canvas.pointerDown({1, 1});
+    for (int i = 2; i < 6; ++i)
+        canvas.pointerDragged({qreal(i), qreal(i)}, Qt::ShiftModifier);
+    // The mark keeps its own tool when the tool changes mid-drag.
+    tools.setTool(Tool::line);
+    canvas.pointerDragged({9, 9}, {});
+    canvas.pointerUp();
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    const Annotation& mark = canvas.store().annotations().front();
+    EXPECT_EQ(mark.tool, Tool::highlighter);
+    EXPECT_EQ(mark.color, palette::systemBlue);
+    EXPECT_EQ(mark.lineWidth, 8);
+    EXPECT_EQ(mark.points.size(), 6u);
+    EXPECT_EQ(mark.points.back(), QPointF(9, 9));
+}
+
+TEST_F(CanvasInputTest, ShiftConstrainsLinesToAnglesAndShapesToSquares) {
+    struct Case {
+        Tool tool;
+        QPointF to;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {Tool::line, {10, 3}, {10, 0}},    {Tool::line, {10, 9}, {9.5, 9.5}},
+        {Tool::arrow, {-3, 10}, {0, 10}},  {Tool::rectangle, {10, -4}, {10, -10}},
+        {Tool::ellipse, {-3, 5}, {-5, 5}},
+    };
+    for (const Case& c : cases) {
+        drag(c.tool, {0, 0}, c.to, Qt::ShiftModifier);
+        const Annotation& mark = canvas.store().annotations().back();
+        ASSERT_EQ(mark.points.size(), 2u);
+        EXPECT_NEAR(mark.points[1].x(), c.expected.x(), 1e-9) << rawValue(c.tool).toStdString();
+        EXPECT_NEAR(mark.points[1].y(), c.expected.y(), 1e-9) << rawValue(c.tool).toStdString();
+    }
+    drag(Tool::line, {0, 0}, {10, 3});
+    EXPECT_EQ(canvas.store().annotations().back().points[1], QPointF(10, 3));
+}
+
+TEST_F(CanvasInputTest, APressDuringAMarkStartsANewOne) {
+    tools.setTool(Tool::pen);
+    canvas.pointerDown({0, 0});
+    canvas.pointerDragged({5, 5}, {});
+    canvas.pointerDown({50, 50});
+    canvas.pointerDragged({60, 60}, {});
+    canvas.pointerUp();
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    EXPECT_EQ(canvas.store().annotations().front().points,
+              (std::vector<QPointF>{{50, 50}, {60, 60}}));
+}
+
+TEST_F(CanvasInputTest, TheEraserRemovesTheTopmostHitOnePerEvent) {
+    drag(Tool::line, {0, 100}, {200, 100});
+    drag(Tool::rectangle, {50, 50}, {150, 150});
+    drag(Tool::line, {0, 300}, {200, 300});
+    const QUuid bottom = canvas.store().annotations()[0].id();
+    tools.setTool(Tool::eraser);
+
+    canvas.pointerDown({100, 300 + 10}); // threshold 4 × 0.5 + 8 = 10: a miss
+    EXPECT_EQ(canvas.store().annotations().size(), 3u);
+    canvas.pointerDragged({100, 300 + 8}, {});
+    EXPECT_EQ(canvas.store().annotations().size(), 2u);
+
+    canvas.pointerDragged({100, 120}, {}); // inside the rectangle, away from its edges
+    EXPECT_EQ(canvas.store().annotations().size(), 2u);
+    // Both the line and the rectangle's edge at x = 50 are under this point: the later goes.
+    canvas.pointerDragged({52, 100}, {});
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    EXPECT_EQ(canvas.store().annotations().front().id(), bottom);
+    canvas.pointerUp();
+    EXPECT_FALSE(canvas.hasMarkInProgress());
+    EXPECT_EQ(canvas.undoManager().undoCount(), 5u); // three marks, two erasures
+    canvas.undoManager().undo();
+    EXPECT_EQ(canvas.store().annotations().size(), 2u);
+}
+
+TEST_F(CanvasInputTest, ClearAllIsOneStepAndNothingOnAnEmptyCanvas) {
+    canvas.clearAll();
+    EXPECT_EQ(canvas.undoManager().undoCount(), 0u);
+    drag(Tool::line, {0, 0}, {10, 10});
+    drag(Tool::line, {0, 20}, {10, 30});
+    canvas.clearAll();
+    EXPECT_TRUE(canvas.store().annotations().empty());
+    EXPECT_EQ(canvas.undoManager().undoCount(), 3u);
+    canvas.undoManager().undo();
+    EXPECT_EQ(canvas.store().annotations().size(), 2u);
+}
+
+TEST_F(CanvasInputTest, TheCursorToolDoesNothing) {
+    tools.setTool(Tool::cursor);
+    canvas.pointerDown({10, 10});
+    canvas.pointerDragged({20, 20}, {});
+    canvas.pointerUp();
+    EXPECT_FALSE(canvas.hasMarkInProgress());
+    EXPECT_TRUE(canvas.store().annotations().empty());
+}
+
+TEST_F(CanvasInputTest, AnAutoCaptionedArrowOpensItsCaptionBehindTheTail) {
+    tools.setArrowAutoCaption(true);
+    tools.setColor(palette::systemGreen);
+    drag(Tool::arrow, {100, 100}, {200, 100});
+    drag(Tool::arrow, {300, 100}, {300, 200});
+    tools.setTool(Tool::arrow);
+    canvas.pointerDown({400, 400}); // a click: nothing stored, no caption
+    canvas.pointerUp();
+
+    ASSERT_EQ(editors.requests.size(), 2u);
+    EXPECT_EQ(editors.requests[0].anchorPoint, QPointF(78, 100));
+    EXPECT_EQ(editors.requests[0].anchorEdge, CaptionAnchorEdge::right);
+    EXPECT_EQ(editors.requests[0].textColor, palette::systemGreen);
+    EXPECT_EQ(editors.requests[1].anchorPoint, QPointF(300, 78));
+    EXPECT_EQ(editors.requests[1].anchorEdge, CaptionAnchorEdge::left);
+    EXPECT_EQ(canvas.store().annotations().size(), 2u);
+    // Each (empty) caption was closed by the next press.
+    EXPECT_EQ(editors.editors[0]->commits, 1);
+    EXPECT_EQ(editors.editors[1]->commits, 1);
+    EXPECT_EQ(canvas.captionEditor(), nullptr);
+    EXPECT_EQ(count(notifications::canvasCaptionStateDidChange), 4);
+}
+
+TEST_F(CanvasInputTest, ACaptionCommitsWithTheColourOfTheMoment) {
+    tools.setTool(Tool::text);
+    tools.setLineWidth(2);
+    CaptionFormatting bold;
+    bold.bold = true;
+    tools.setCaptionFormatting(bold);
+    canvas.pointerDown({40, 500});
+    ASSERT_EQ(editors.editors.size(), 1u);
+    auto* editor = editors.editors[0];
+    EXPECT_EQ(editor->attachedTo, &canvas);
+    EXPECT_EQ(editor->request.anchorPoint, QPointF(40, 500));
+    EXPECT_EQ(editor->request.anchorEdge, CaptionAnchorEdge::left);
+    EXPECT_EQ(editor->request.formatting, bold);
+    EXPECT_EQ(editor->request.wrapWidth, 460); // 0.6 × 800 capped
+    EXPECT_EQ(count(notifications::canvasCaptionStateDidChange), 1);
+    EXPECT_EQ(posted.back().object, &canvas);
+
+    editor->text = QStringLiteral("Hello");
+    tools.setColor(palette::systemPurple);
+    editor->area = QRectF(40, 460, 240, 40);
+    canvas.pointerDown({50, 480}); // on the editor: it handles the press itself
+    EXPECT_EQ(canvas.captionEditor(), editor);
+    canvas.pointerDown({600, 100}); // outside: commits, then opens the next caption
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    const Annotation& caption = canvas.store().annotations().front();
+    EXPECT_EQ(caption.tool, Tool::text);
+    EXPECT_EQ(caption.text, QStringLiteral("Hello"));
+    EXPECT_EQ(caption.color, palette::systemPurple);
+    EXPECT_EQ(caption.lineWidth, 2);
+    EXPECT_EQ(caption.captionFormatting, bold);
+    EXPECT_EQ(caption.points, std::vector<QPointF>{QPointF(40, 500)});
+    EXPECT_EQ(count(notifications::canvasCaptionStateDidChange), 3);
+    ASSERT_EQ(editors.editors.size(), 2u);
+    EXPECT_EQ(canvas.captionEditor(), editors.editors[1]);
+}
+
+TEST_F(CanvasInputTest, TheWrapWidthFollowsANarrowWindow) {
+    canvas.resize(500, 400);
+    tools.setTool(Tool::text);
+    canvas.pointerDown({10, 10});
+    ASSERT_EQ(editors.requests.size(), 1u);
+    EXPECT_EQ(editors.requests[0].wrapWidth, 300);
+}
+
+TEST_F(CanvasInputTest, EscapeCancelsACaptionAndAToolChangeCommitsIt) {
+    tools.setTool(Tool::text);
+    canvas.pointerDown({10, 10});
+    editors.editors[0]->text = QStringLiteral("discarded");
+    canvas.cancelOperation();
+    EXPECT_EQ(canvas.captionEditor(), nullptr);
+    EXPECT_EQ(editors.editors[0]->dismissals, 1);
+    EXPECT_TRUE(canvas.store().annotations().empty());
+    EXPECT_EQ(tools.tool(), Tool::text);
+
+    canvas.pointerDown({10, 10});
+    editors.editors[1]->text = QStringLiteral("kept");
+    tools.setTool(Tool::pen);
+    EXPECT_EQ(canvas.captionEditor(), nullptr);
+    EXPECT_EQ(canvas.store().annotations().size(), 1u);
+    EXPECT_EQ(count(notifications::canvasCaptionStateDidChange), 4);
+
+    canvas.cancelOperation(); // no editor: back to the cursor tool
+    EXPECT_EQ(tools.tool(), Tool::cursor);
+}
+
+TEST_F(CanvasInputTest, AFormattingChangeBecomesTheNextCaptionsFormatting) {
+    CaptionFormatting large;
+    large.size = CaptionSize::large;
+    canvas.captionEditorDidChangeFormatting(large);
+    EXPECT_EQ(tools.captionFormatting(), large);
+}
+
+TEST_F(CanvasInputTest, WithoutAFactoryNoEditorOpens) {
+    canvas.setCaptionEditorFactory({});
+    tools.setTool(Tool::text);
+    canvas.pointerDown({10, 10});
+    EXPECT_EQ(canvas.captionEditor(), nullptr);
+    EXPECT_EQ(count(notifications::canvasCaptionStateDidChange), 0);
+}
+
+TEST_F(CanvasInputTest, KeysActOnTheCanvas) {
+    canvas.setSpacebarPanSource([this] { return spacebarPan; });
+    tools.setTool(Tool::pen);
+
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_R, "r")));
+    EXPECT_EQ(tools.tool(), Tool::rectangle);
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Tab)));
+    EXPECT_EQ(count(notifications::toolbarToggleCollapse), 1);
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_C, "c", Qt::ControlModifier)));
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_S, "s", Qt::ControlModifier)));
+    EXPECT_EQ(count(notifications::captureCopyRequested), 1);
+    EXPECT_EQ(count(notifications::captureSaveRequested), 1);
+
+    canvas.keyDown(key(Qt::Key_Backspace)); // empty canvas: nothing recorded
+    EXPECT_EQ(canvas.undoManager().undoCount(), 0u);
+    drag(Tool::line, {0, 0}, {10, 10});
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Delete)));
+    EXPECT_TRUE(canvas.store().annotations().empty());
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Z, "z", Qt::ControlModifier)));
+    EXPECT_EQ(canvas.store().annotations().size(), 1u);
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Z, "Z", Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_TRUE(canvas.store().annotations().empty());
+
+    EXPECT_FALSE(canvas.keyDown(key(Qt::Key_X, "x")));
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Escape)));
+    EXPECT_EQ(tools.tool(), Tool::cursor);
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Escape))); // the cursor tool swallows it
+    EXPECT_EQ(tools.tool(), Tool::cursor);
+}
+
+TEST_F(CanvasInputTest, UndoWorksWithAnEditorOpen) {
+    drag(Tool::line, {0, 0}, {10, 10});
+    tools.setTool(Tool::text);
+    canvas.pointerDown({100, 100});
+    ASSERT_NE(canvas.captionEditor(), nullptr);
+    EXPECT_FALSE(canvas.keyDown(key(Qt::Key_P, "p")));
+    EXPECT_TRUE(canvas.keyDown(key(Qt::Key_Z, "z", Qt::ControlModifier)));
+    EXPECT_TRUE(canvas.store().annotations().empty());
+    EXPECT_NE(canvas.captionEditor(), nullptr);
+}
+
+TEST_F(CanvasInputTest, SpaceHeldIsReportedOnceEachWay) {
+    canvas.setSpacebarPanSource([this] { return spacebarPan; });
+    tools.setTool(Tool::pen);
+    canvas.setFocus();
+    QTest::keyPress(&canvas, Qt::Key_Space);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(&canvas, &repeat);
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                            true);
+    QApplication::sendEvent(&canvas, &repeatRelease);
+    QTest::keyRelease(&canvas, Qt::Key_Space);
+
+    ASSERT_EQ(count(notifications::overlaySpaceHeldChanged), 2);
+    EXPECT_EQ(posted[0].userInfo,
+              (QVariantMap{{notifications::heldKey, true}, {notifications::synthKey, true}}));
+    EXPECT_EQ(posted[1].userInfo, (QVariantMap{{notifications::heldKey, false}}));
+
+    // With the preference off the press is not ours, but the release is still reported.
+    spacebarPan = false;
+    EXPECT_FALSE(canvas.keyDown(key(Qt::Key_Space, " ")));
+    EXPECT_TRUE(canvas.keyUp(key(Qt::Key_Space, " ")));
+    EXPECT_EQ(count(notifications::overlaySpaceHeldChanged), 3);
+}
+
+TEST_F(CanvasInputTest, KeyEventsAreTranslatedFromQt) {
+    QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    const KeyDescription copy = CanvasView::describeKey(ctrlC);
+    EXPECT_EQ(copy.characters, QStringLiteral("c"));
+    EXPECT_TRUE(copy.isCommandOnly());
+    QKeyEvent shiftZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier,
+                     QStringLiteral("\x1a"));
+    EXPECT_EQ(CanvasView::describeKey(shiftZ).characters, QStringLiteral("Z"));
+    QKeyEvent keypad(QEvent::KeyPress, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
+    EXPECT_FALSE(CanvasView::describeKey(keypad).isPlain());
+
+    tools.setTool(Tool::pen);
+    canvas.setFocus();
+    QTest::keyClick(&canvas, Qt::Key_E);
+    EXPECT_EQ(tools.tool(), Tool::eraser);
+    QTest::keyClick(&canvas, Qt::Key_Tab);
+    EXPECT_EQ(count(notifications::toolbarToggleCollapse), 1);
+}
+
+TEST_F(CanvasInputTest, MouseEventsArriveInCanvasCoordinates) {
+    tools.setTool(Tool::line);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), QPointF(30, 40), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    EXPECT_EQ(canvas.store().annotations().front().points,
+              (std::vector<QPointF>{{10, 580}, {30, 560}}));
+    EXPECT_EQ(canvas.toWidgetPoint({10, 580}), QPointF(10, 20));
+    EXPECT_EQ(canvas.toWidgetRect(QRectF(0, 500, 100, 50)), QRectF(0, 50, 100, 50));
+    EXPECT_EQ(canvas.toCanvasRect(QRectF(0, 50, 100, 50)), QRectF(0, 500, 100, 50));
+}
+
+TEST_F(CanvasInputTest, TheCursorFollowsTheTool) {
+    tools.setTool(Tool::text);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::IBeamCursor);
+    tools.setTool(Tool::rectangle);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    tools.setTool(Tool::pen);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::BitmapCursor);
+}
+
+} // namespace

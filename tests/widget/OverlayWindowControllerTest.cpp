@@ -1,0 +1,202 @@
+#include "overlay/OverlayWindowController.h"
+#include "canvas/CanvasView.h"
+#include "model/ToolController.h"
+#include "overlay/OverlayPanel.h"
+#include "shared/NotificationNames.h"
+
+#include "FakePlatform.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+using namespace markora::testing;
+
+namespace {
+
+struct OverlayFixture : ::testing::Test {
+    FakeJournal journal;
+    FakeInputRegion* regions = new FakeInputRegion;
+    FakeStacking* stacking = new FakeStacking;
+    FakeDisplayProbes* probes = new FakeDisplayProbes;
+    FakeForeignWindows* foreign = new FakeForeignWindows(journal);
+    FakeKeyMonitor* keys = new FakeKeyMonitor;
+    FakeScreenGrabber* grabber = new FakeScreenGrabber;
+    FakeReservedAreas* reserved = new FakeReservedAreas;
+    OverlayPlatform platform{std::unique_ptr<platform::WindowInputRegion>(regions),
+                             std::unique_ptr<platform::WindowStacking>(stacking),
+                             std::unique_ptr<platform::DisplayProbes>(probes),
+                             std::unique_ptr<platform::ForeignWindows>(foreign),
+                             std::make_unique<FakeSyntheticKeys>(journal),
+                             std::unique_ptr<platform::GlobalKeyMonitor>(keys),
+                             std::unique_ptr<platform::ScreenGrabber>(grabber),
+                             std::unique_ptr<platform::ReservedAreas>(reserved)};
+    NotificationCenter center;
+    ToolController tools{center};
+    OverlayWindowController overlay{platform, tools, center, nullptr};
+
+    void SetUp() override {
+        overlay.spacebarPanEnabled = [] { return true; };
+        tools.setTool(Tool::pen);
+    }
+
+    QRegion regionOf(std::size_t panel) {
+        return regions->regions.value(overlay.panels().at(panel)->windowHandle());
+    }
+
+    void drawStroke(CanvasView& canvas) {
+        canvas.pointerDown({10, 10});
+        canvas.pointerDragged({40, 30}, {});
+        canvas.pointerUp();
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayFixture, OnePanelPerScreenReusedWhenActivatedAgain) {
+    int willActivate = 0;
+    ScopedObserver counter(center, notifications::overlayWillActivate, nullptr,
+                           [&](const Notification&) { ++willActivate; });
+    overlay.activate();
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(overlay.panels().size(), static_cast<std::size_t>(screens.size()));
+    ASSERT_EQ(overlay.canvases().size(), overlay.panels().size());
+    const auto panels = overlay.panels();
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        EXPECT_EQ(panels[i]->geometry(), screens[static_cast<qsizetype>(i)]->geometry());
+        EXPECT_TRUE(panels[i]->isVisible());
+        EXPECT_EQ(panels[i]->canvas(), overlay.canvases()[i]);
+        EXPECT_EQ(overlay.canvases()[i]->size(), panels[i]->size());
+    }
+    overlay.activate();
+    EXPECT_EQ(willActivate, 2);
+    EXPECT_EQ(overlay.panels(), panels) << "no duplicate panels";
+    EXPECT_EQ(stacking->kept.size(), panels.size());
+
+    const auto found = overlay.canvasForScreen(screens.front());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->panel, panels.front());
+    EXPECT_FALSE(overlay.canvasForScreen(nullptr));
+}
+
+TEST_F(OverlayFixture, SwitchingOffAndOnKeepsMarksAndHistory) {
+    overlay.activate();
+    CanvasView* canvas = overlay.canvases().front();
+    drawStroke(*canvas);
+    ASSERT_EQ(canvas->store().annotations().size(), 1u);
+
+    overlay.deactivate();
+    EXPECT_FALSE(overlay.isActive());
+    EXPECT_FALSE(overlay.panels().front()->isVisible());
+    EXPECT_FALSE(keys->isRunning());
+    overlay.activate();
+    EXPECT_EQ(overlay.canvases().front(), canvas);
+    EXPECT_TRUE(overlay.panels().front()->isVisible());
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+    EXPECT_TRUE(canvas->undoManager().canUndo());
+
+    overlay.clearAllCanvases();
+    EXPECT_TRUE(canvas->store().annotations().empty());
+}
+
+TEST_F(OverlayFixture, SuspendAndResumeOnlyWhileActive) {
+    overlay.suspend();
+    EXPECT_FALSE(overlay.wasSuspended()) << "off: nothing happens";
+    overlay.resume();
+    EXPECT_FALSE(overlay.wasSuspended());
+
+    overlay.activate();
+    overlay.suspend();
+    EXPECT_TRUE(overlay.wasSuspended());
+    EXPECT_FALSE(overlay.panels().front()->isVisible());
+    EXPECT_TRUE(overlay.isActive());
+    overlay.resume();
+    EXPECT_FALSE(overlay.wasSuspended());
+    EXPECT_TRUE(overlay.panels().front()->isVisible());
+}
+
+TEST_F(OverlayFixture, InputRegionsFollowToolTrustAndSpace) {
+    overlay.activate();
+    const QRect screen = overlay.panels().front()->geometry();
+    const QRect dock(screen.left(), screen.bottom() - 39, screen.width(), 40);
+    reserved->strips = dock;
+    const QRegion visible =
+        QRegion(QRect(QPoint(), screen.size())) - dock.translated(-screen.topLeft());
+
+    struct Row {
+        const char* name;
+        Tool tool;
+        bool trusted;
+        bool space;
+        QRegion expected;
+    } const rows[] = {
+        {"pen, trusted: the visible area", Tool::pen, true, false, visible},
+        {"pen, untrusted: the whole panel", Tool::pen, false, false,
+         QRegion(QRect(QPoint(), screen.size()))},
+        {"cursor: nothing", Tool::cursor, true, false, QRegion()},
+        {"space held: nothing", Tool::arrow, true, true, QRegion()},
+    };
+    for (const Row& row : rows) {
+        probes->trusted = row.trusted;
+        tools.setTool(row.tool);
+        if (row.space)
+            center.post(notifications::overlaySpaceHeldChanged, nullptr,
+                        {{QStringLiteral("held"), true}, {QStringLiteral("synth"), false}});
+        overlay.refreshInteraction();
+        EXPECT_EQ(regionOf(0), row.expected) << row.name;
+        if (row.space)
+            center.post(notifications::overlaySpaceHeldChanged, nullptr,
+                        {{QStringLiteral("held"), false}});
+    }
+
+    // Our own windows are left out.
+    probes->trusted = true;
+    tools.setTool(Tool::pen);
+    QWidget toolbar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    toolbar.setGeometry(screen.left() + 20, screen.top() + 20, 200, 40);
+    toolbar.show();
+    overlay.refreshInteraction();
+    EXPECT_FALSE(regionOf(0).contains(QPoint(30, 30)));
+    EXPECT_TRUE(regionOf(0).contains(QPoint(30, 90)));
+    EXPECT_FALSE(overlay.shouldIntercept(QPointF(screen.left() + 30, screen.top() + 30)));
+    EXPECT_TRUE(overlay.shouldIntercept(QPointF(screen.left() + 30, screen.top() + 90)));
+    EXPECT_FALSE(overlay.shouldIntercept(QPointF(dock.center())));
+}
+
+TEST_F(OverlayFixture, TappedPressesGoToTheCanvasUnderThePointer) {
+    overlay.activate();
+    const QRect screen = overlay.panels().front()->geometry();
+    CanvasView* canvas = overlay.canvases().front();
+    const QPointF start = screen.topLeft() + QPointF(100, 100);
+    overlay.tapMouseDown(start);
+    ASSERT_TRUE(canvas->hasMarkInProgress());
+    // Canvas points have their origin at the bottom-left.
+    EXPECT_EQ(canvas->inProgress()->points.front(), QPointF(100, screen.height() - 100));
+    overlay.tapMouseDragged({}, start + QPointF(50, 20));
+    EXPECT_EQ(canvas->inProgress()->points.back(), QPointF(150, screen.height() - 120));
+    canvas->pointerUp();
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+}
+
+TEST_F(OverlayFixture, WithoutCompositorThePanelsShowAStillPictureAndStepAsideForTheCursor) {
+    probes->compositor = false;
+    QStringList toasts;
+    overlay.onShowToast = [&](const QString& message, QScreen*, double) { toasts << message; };
+    overlay.activate();
+    EXPECT_TRUE(overlay.usesFrozenFrames());
+    EXPECT_TRUE(overlay.panels().front()->hasFrozenFrame());
+    EXPECT_GE(grabber->grabs, 1);
+    EXPECT_TRUE(overlay.panels().front()->isVisible());
+
+    tools.setTool(Tool::cursor);
+    EXPECT_FALSE(overlay.panels().front()->isVisible());
+    tools.setTool(Tool::pen);
+    EXPECT_TRUE(overlay.panels().front()->isVisible());
+
+    overlay.deactivate();
+    overlay.activate();
+    EXPECT_EQ(toasts.size(), 1) << "said once";
+}
