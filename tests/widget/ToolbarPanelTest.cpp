@@ -431,3 +431,29 @@ TEST_F(Toolbar, RendersExpandedCollapsedAndVariantPanelPictures) {
     ASSERT_TRUE(waitForResize());
     saveOnBackdrop(toolbar.panel(), QStringLiteral("toolbar-collapsed.png"));
 }
+
+TEST(DragHandle, DoesNothingWithoutAPanel) {
+    DragHandleView handle;
+    handle.resize(16, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(8, 15), QPointF(108, 115), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&handle, &press);
+    EXPECT_FALSE(handle.isDragging());
+}
+
+TEST(ToolbarLifetime, DestroyedWhileCollapsingLeavesNothingBehind) {
+    NotificationCenter center;
+    ToolController tools(center);
+    {
+        ToolbarPanelController toolbar(tools, center);
+        toolbar.showPanel();
+        tools.setTool(Tool::arrow);
+        toolbar.setCollapsed(true);
+        toolbar.setCollapsed(false);
+        EXPECT_EQ(center.observerCount(), 5u); // toolbar 2, palettes 2, variant panel 1
+    }
+    EXPECT_EQ(center.observerCount(), 0u);
+    QTest::qWait(ToolbarPanelController::collapseDurationMs + 50);
+    tools.setTool(Tool::pen);
+    center.post(notifications::toolbarToggleCollapse);
+}
