@@ -73,14 +73,12 @@ void expectNothingClipped(QWidget* panel) {
     }
 }
 
-void saveOnBackdrop(QWidget* window, const QString& name) {
-    const QPixmap picture = window->grab();
-    QImage image(picture.size() + QSize(24, 24), QImage::Format_ARGB32_Premultiplied);
+void saveOnBackdrop(QWidget* window, const QString& name, qreal devicePixelRatio = 1.0) {
+    QImage image(((window->size() + QSize(24, 24)) * devicePixelRatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(QColor(110, 120, 135));
-    {
-        QPainter painter(&image);
-        painter.drawPixmap(12, 12, picture);
-    }
+    window->render(&image, QPoint(12, 12));
     QDir().mkpath(QStringLiteral(MARKORA_TEST_OUTPUT_DIR));
     EXPECT_TRUE(image.save(QStringLiteral(MARKORA_TEST_OUTPUT_DIR "/") + name));
 }
@@ -418,6 +416,7 @@ TEST_F(Toolbar, RendersExpandedCollapsedAndVariantPanelPictures) {
     NonKeyToolbarPanel* variant = toolbar.variantPanel().panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return variant->windowOpacity() == 1.0; }, animationWait));
     saveOnBackdrop(toolbar.panel(), QStringLiteral("toolbar-expanded.png"));
+    saveOnBackdrop(toolbar.panel(), QStringLiteral("toolbar-expanded@2x.png"), 2.0);
     saveOnBackdrop(variant, QStringLiteral("arrow-variant-panel.png"));
     expectNothingClipped(variant);
 
