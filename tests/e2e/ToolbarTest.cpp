@@ -102,7 +102,7 @@ class ToolbarEndToEnd : public ::testing::TestWithParam<bool> {};
 
 } // namespace
 
-TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMovesIt) {
+TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMovesBothPanels) {
     XSession session;
     XSession::Options options;
     options.windowManager = GetParam();
@@ -141,6 +141,21 @@ TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMov
         << app.log().toStdString();
     EXPECT_EQ(x.focusedWindow(), *holder) << "a click on the toolbar took the keyboard";
 
+    // The arrow tool brings the variant panel up, centred under its button, 6 below.
+    x.click(start.x + toolCentreX(3), start.y + rowCentreY);
+    const auto variant =
+        x.findWindow({QStringLiteral("--name"), QStringLiteral("^Markora Arrow Variants$")});
+    ASSERT_TRUE(variant) << app.log().toStdString();
+    Geometry variantStart;
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            variantStart = x.geometry(*variant);
+            return variantStart.y == start.y + start.height + 6;
+        },
+        5s))
+        << "variant panel at y " << variantStart.y;
+    EXPECT_LE(std::abs(variantStart.x + variantStart.width / 2 - (start.x + toolCentreX(3))), 1);
+
     x.drag(start.x + gripCentreX, start.y + rowCentreY, -300, 240);
     Geometry moved;
     EXPECT_TRUE(XSession::waitUntil(
@@ -151,6 +166,14 @@ TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMov
         5s))
         << "toolbar at " << moved.x << "," << moved.y << " after dragging from " << start.x << ","
         << start.y;
+    Geometry variantMoved;
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            variantMoved = x.geometry(*variant);
+            return variantMoved.x == variantStart.x - 300 && variantMoved.y == variantStart.y + 240;
+        },
+        5s))
+        << "variant panel at " << variantMoved.x << "," << variantMoved.y;
     EXPECT_EQ(x.focusedWindow(), *holder) << "dragging the toolbar took the keyboard";
     EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
 }
