@@ -334,6 +334,15 @@ TEST_F(Toolbar, VariantPanelSitsCentredUnderTheArrowButtonAndLeavesWithTheTool) 
     EXPECT_LE(std::abs(variant->geometry().center().x() - arrow.center().x()), 1);
     EXPECT_EQ(variant->y(), bar.y() + bar.height() + 6);
 
+    toolbar.suspend();
+    EXPECT_FALSE(toolbar.variantPanel().isPresented());
+    toolbar.resume();
+    EXPECT_TRUE(toolbar.variantPanel().isPresented()) << "back with the toolbar";
+    toolbar.hidePanel();
+    EXPECT_FALSE(toolbar.variantPanel().isPresented());
+    toolbar.showPanel();
+    EXPECT_TRUE(toolbar.variantPanel().isPresented());
+
     tools.setTool(Tool::pen);
     EXPECT_FALSE(toolbar.variantPanel().isPresented());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !variant->isVisible(); }, animationWait));
