@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <QPoint>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,20 @@ public:
         g.width = value("WIDTH");
         g.height = value("HEIGHT");
         return g;
+    }
+
+    // Waits until the window's top-left corner is at `origin`; reports where it stayed.
+    ::testing::AssertionResult waitForOrigin(const QString& window, QPoint origin) {
+        Geometry g;
+        if (XSession::waitUntil(
+                [&] {
+                    g = geometry(window);
+                    return QPoint(g.x, g.y) == origin;
+                },
+                5s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "at " << g.x << "," << g.y << ", expected " << origin.x() << "," << origin.y();
     }
 
     QString focusedWindow() {
@@ -157,23 +172,10 @@ TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMov
     EXPECT_LE(std::abs(variantStart.x + variantStart.width / 2 - (start.x + toolCentreX(3))), 1);
 
     x.drag(start.x + gripCentreX, start.y + rowCentreY, -300, 240);
-    Geometry moved;
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            moved = x.geometry(*toolbar);
-            return moved.x == start.x - 300 && moved.y == start.y + 240;
-        },
-        5s))
-        << "toolbar at " << moved.x << "," << moved.y << " after dragging from " << start.x << ","
-        << start.y;
-    Geometry variantMoved;
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            variantMoved = x.geometry(*variant);
-            return variantMoved.x == variantStart.x - 300 && variantMoved.y == variantStart.y + 240;
-        },
-        5s))
-        << "variant panel at " << variantMoved.x << "," << variantMoved.y;
+    const QPoint by(-300, 240);
+    EXPECT_TRUE(x.waitForOrigin(*toolbar, QPoint(start.x, start.y) + by)) << "toolbar";
+    EXPECT_TRUE(x.waitForOrigin(*variant, QPoint(variantStart.x, variantStart.y) + by))
+        << "variant panel";
     EXPECT_EQ(x.focusedWindow(), *holder) << "dragging the toolbar took the keyboard";
     EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
 }
