@@ -31,7 +31,9 @@ bool PulseAnimation::isRunning() const {
 }
 
 qreal PulseAnimation::scale() const {
-    return isRunning() ? m_animation->currentValue().toReal() : 1.0;
+    if (!m_animation || m_animation->state() == QAbstractAnimation::Stopped)
+        return 1.0;
+    return m_animation->currentValue().toReal();
 }
 
 } // namespace markora

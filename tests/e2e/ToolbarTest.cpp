@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <QPoint>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,20 @@ public:
         return g;
     }
 
+    // Waits until the window's top-left corner is at `origin`; reports where it stayed.
+    ::testing::AssertionResult waitForOrigin(const QString& window, QPoint origin) {
+        Geometry g;
+        if (XSession::waitUntil(
+                [&] {
+                    g = geometry(window);
+                    return QPoint(g.x, g.y) == origin;
+                },
+                5s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "at " << g.x << "," << g.y << ", expected " << origin.x() << "," << origin.y();
+    }
+
     QString focusedWindow() {
         QByteArray out;
         m_session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &out);
@@ -102,7 +117,7 @@ class ToolbarEndToEnd : public ::testing::TestWithParam<bool> {};
 
 } // namespace
 
-TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMovesIt) {
+TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMovesBothPanels) {
     XSession session;
     XSession::Options options;
     options.windowManager = GetParam();
@@ -141,16 +156,26 @@ TEST_P(ToolbarEndToEnd, ClicksChooseToolAndColourWithoutTakingFocusAndTheGripMov
         << app.log().toStdString();
     EXPECT_EQ(x.focusedWindow(), *holder) << "a click on the toolbar took the keyboard";
 
-    x.drag(start.x + gripCentreX, start.y + rowCentreY, -300, 240);
-    Geometry moved;
+    // The arrow tool brings the variant panel up, centred under its button, 6 below.
+    x.click(start.x + toolCentreX(3), start.y + rowCentreY);
+    const auto variant =
+        x.findWindow({QStringLiteral("--name"), QStringLiteral("^Markora Arrow Variants$")});
+    ASSERT_TRUE(variant) << app.log().toStdString();
+    Geometry variantStart;
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
-            moved = x.geometry(*toolbar);
-            return moved.x == start.x - 300 && moved.y == start.y + 240;
+            variantStart = x.geometry(*variant);
+            return variantStart.y == start.y + start.height + 6;
         },
         5s))
-        << "toolbar at " << moved.x << "," << moved.y << " after dragging from " << start.x << ","
-        << start.y;
+        << "variant panel at y " << variantStart.y;
+    EXPECT_LE(std::abs(variantStart.x + variantStart.width / 2 - (start.x + toolCentreX(3))), 1);
+
+    x.drag(start.x + gripCentreX, start.y + rowCentreY, -300, 240);
+    const QPoint by(-300, 240);
+    EXPECT_TRUE(x.waitForOrigin(*toolbar, QPoint(start.x, start.y) + by)) << "toolbar";
+    EXPECT_TRUE(x.waitForOrigin(*variant, QPoint(variantStart.x, variantStart.y) + by))
+        << "variant panel";
     EXPECT_EQ(x.focusedWindow(), *holder) << "dragging the toolbar took the keyboard";
     EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
 }

@@ -4,6 +4,7 @@
 #include "toolbar/StrokeSizePaletteView.h"
 
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -89,24 +90,28 @@ TEST_F(ColorPalette, ClickReportsTheColourThenPulsesEvenWhenAlreadySelected) {
     EXPECT_TRUE(yellow->pulse().isRunning());
 }
 
-TEST(Pulse, ShrinksToSeventyEightPercentThenOvershootsAndSettles) {
+TEST(Pulse, ShrinksToSeventyEightPercentThenOvershootsAndSettlesEasingOut) {
     QWidget target;
     PulseAnimation pulse(&target);
     pulse.play();
-    qreal smallest = 1.0;
-    qreal largest = 1.0;
-    QElapsedTimer timer;
-    timer.start();
-    while (pulse.isRunning() && timer.elapsed() < 2000) {
-        smallest = std::min(smallest, pulse.scale());
-        largest = std::max(largest, pulse.scale());
-        QTest::qWait(5);
+    auto* animation = target.findChild<QVariantAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), 280);
+    animation->pause();
+    // The ease-out curve reaches the key times 0.25 and 0.65 early: at 1 - sqrt(0.75) and
+    // 1 - sqrt(0.35) of the duration.
+    const std::pair<int, qreal> samples[] = {{0, 1.0}, {37, 0.78}, {114, 1.08}, {279, 1.0}};
+    for (const auto& [ms, scale] : samples) {
+        animation->setCurrentTime(ms);
+        EXPECT_NEAR(pulse.scale(), scale, 0.01) << ms << " ms";
     }
-    EXPECT_FALSE(pulse.isRunning());
-    EXPECT_NEAR(smallest, 0.78, 0.04);
-    EXPECT_NEAR(largest, 1.08, 0.02);
+    animation->setCurrentTime(60);
+    const qreal shrinking = pulse.scale();
+    pulse.play();
+    EXPECT_EQ(animation->currentTime(), 0) << "playing again starts over";
+    EXPECT_GT(shrinking, 0.78);
+    animation->stop();
     EXPECT_EQ(pulse.scale(), 1.0);
-    EXPECT_LT(timer.elapsed(), 600);
 }
 
 using StrokeSizePalette = PaletteFixture;

@@ -73,14 +73,12 @@ void expectNothingClipped(QWidget* panel) {
     }
 }
 
-void saveOnBackdrop(QWidget* window, const QString& name) {
-    const QPixmap picture = window->grab();
-    QImage image(picture.size() + QSize(24, 24), QImage::Format_ARGB32_Premultiplied);
+void saveOnBackdrop(QWidget* window, const QString& name, qreal devicePixelRatio = 1.0) {
+    QImage image(((window->size() + QSize(24, 24)) * devicePixelRatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(QColor(110, 120, 135));
-    {
-        QPainter painter(&image);
-        painter.drawPixmap(12, 12, picture);
-    }
+    window->render(&image, QPoint(12, 12));
     QDir().mkpath(QStringLiteral(MARKORA_TEST_OUTPUT_DIR));
     EXPECT_TRUE(image.save(QStringLiteral(MARKORA_TEST_OUTPUT_DIR "/") + name));
 }
@@ -336,6 +334,15 @@ TEST_F(Toolbar, VariantPanelSitsCentredUnderTheArrowButtonAndLeavesWithTheTool) 
     EXPECT_LE(std::abs(variant->geometry().center().x() - arrow.center().x()), 1);
     EXPECT_EQ(variant->y(), bar.y() + bar.height() + 6);
 
+    toolbar.suspend();
+    EXPECT_FALSE(toolbar.variantPanel().isPresented());
+    toolbar.resume();
+    EXPECT_TRUE(toolbar.variantPanel().isPresented()) << "back with the toolbar";
+    toolbar.hidePanel();
+    EXPECT_FALSE(toolbar.variantPanel().isPresented());
+    toolbar.showPanel();
+    EXPECT_TRUE(toolbar.variantPanel().isPresented());
+
     tools.setTool(Tool::pen);
     EXPECT_FALSE(toolbar.variantPanel().isPresented());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !variant->isVisible(); }, animationWait));
@@ -418,6 +425,7 @@ TEST_F(Toolbar, RendersExpandedCollapsedAndVariantPanelPictures) {
     NonKeyToolbarPanel* variant = toolbar.variantPanel().panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return variant->windowOpacity() == 1.0; }, animationWait));
     saveOnBackdrop(toolbar.panel(), QStringLiteral("toolbar-expanded.png"));
+    saveOnBackdrop(toolbar.panel(), QStringLiteral("toolbar-expanded@2x.png"), 2.0);
     saveOnBackdrop(variant, QStringLiteral("arrow-variant-panel.png"));
     expectNothingClipped(variant);
 
@@ -430,4 +438,30 @@ TEST_F(Toolbar, RendersExpandedCollapsedAndVariantPanelPictures) {
     toolbar.setCollapsed(true);
     ASSERT_TRUE(waitForResize());
     saveOnBackdrop(toolbar.panel(), QStringLiteral("toolbar-collapsed.png"));
+}
+
+TEST(DragHandle, DoesNothingWithoutAPanel) {
+    DragHandleView handle;
+    handle.resize(16, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(8, 15), QPointF(108, 115), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&handle, &press);
+    EXPECT_FALSE(handle.isDragging());
+}
+
+TEST(ToolbarLifetime, DestroyedWhileCollapsingLeavesNothingBehind) {
+    NotificationCenter center;
+    ToolController tools(center);
+    {
+        ToolbarPanelController toolbar(tools, center);
+        toolbar.showPanel();
+        tools.setTool(Tool::arrow);
+        toolbar.setCollapsed(true);
+        toolbar.setCollapsed(false);
+        EXPECT_EQ(center.observerCount(), 5u); // toolbar 2, palettes 2, variant panel 1
+    }
+    EXPECT_EQ(center.observerCount(), 0u);
+    QTest::qWait(ToolbarPanelController::collapseDurationMs + 50);
+    tools.setTool(Tool::pen);
+    center.post(notifications::toolbarToggleCollapse);
 }
