@@ -71,9 +71,11 @@ public:
         free(codes);
 
         bool conflict = false;
+        // Not owner events: even while one of our own windows has the keyboard, the
+        // combination arrives on the root window, where we look for it.
         for (const uint16_t lock : lockVariants) {
             const auto cookie =
-                xcb_grab_key_checked(m_connection, 1, m_root, modifiers | lock, code,
+                xcb_grab_key_checked(m_connection, 0, m_root, modifiers | lock, code,
                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
                 conflict = conflict || error->error_code == badAccess;

@@ -19,6 +19,14 @@ namespace {
 const QString overlayTitle = QStringLiteral("Markora Overlay");
 const QRect leftMonitor(0, 0, 960, 1080);
 const QRect rightMonitor(960, 0, 960, 1080);
+// The toolbar sits at the top of the first monitor and shows a red swatch of its own.
+const QRect toolbarBand(0, 0, 1920, 64);
+
+QRect belowToolbar(const QRect& area) {
+    QRect result = area;
+    result.setTop(std::max(area.top(), toolbarBand.bottom() + 1));
+    return result;
+}
 
 // Two side-by-side virtual monitors with a compositor; the parameter says whether openbox
 // manages the windows.
@@ -56,7 +64,7 @@ protected:
 
     int redIn(const QRect& area) {
         settle();
-        return redPixelCount(session.grabScreen(), area);
+        return redPixelCount(session.grabScreen(), belowToolbar(area));
     }
 
     XSession session;
@@ -257,7 +265,8 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
     int changed = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            if (!bubbleStrip.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
+            if (!bubbleStrip.contains(x, y) && !toolbarBand.contains(x, y) &&
+                shown.pixel(x, y) != before.pixel(x, y))
                 ++changed;
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";
