@@ -201,8 +201,8 @@ ChildProcess& XSession::launch(const QString& program, const QStringList& argume
     return *m_children.back();
 }
 
-ChildProcess& XSession::launchMarkora(const QStringList& arguments) {
-    return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, QStringLiteral("markora.log"));
+ChildProcess& XSession::launchMarkora(const QStringList& arguments, const QString& logName) {
+    return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, logName);
 }
 
 int XSession::run(const QString& program, const QStringList& arguments, QByteArray* output) {
