@@ -98,6 +98,9 @@ void AppDelegate::applicationDidFinishLaunching() {
                                                         *m_toolbarSide, Updater::shared());
     m_statusBar->onOpenSettings = [this] { openSettingsWindow(); };
     m_statusBar->onOpenWhiteboard = [this] { toggleWhiteboard(); };
+    // Qt only honours a shortcut of an action carried by a visible window; the toolbar is
+    // up whenever one of our windows has the keyboard.
+    m_toolbar->panel()->addActions(m_statusBar->applicationActions());
 
     m_capture = std::make_unique<CaptureRequests>(
         static_cast<CaptureTargets&>(*this), *m_platform.screenGrabber, QApplication::clipboard());
@@ -226,6 +229,7 @@ void AppDelegate::toggleWhiteboard() {
             if (self)
                 self->whiteboardDidHide();
         };
+        m_whiteboard->window()->addActions(m_statusBar->applicationActions());
     }
     m_whiteboard->showWhiteboard();
     m_toolbarSide->showPanel();

@@ -46,21 +46,29 @@ void StatusBarController::buildMenu(Updater& updater) {
             onOpenWhiteboard();
     });
     m_menu->addSeparator();
-    auto* settings = m_menu->addAction(QStringLiteral("Settings…"), this, [this] {
-        if (onOpenSettings)
-            onOpenSettings();
-    });
+    auto* settings = m_settingsAction =
+        m_menu->addAction(QStringLiteral("Settings…"), this, [this] {
+            if (onOpenSettings)
+                onOpenSettings();
+        });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // There is no menu bar: the application menu's keys work from any of our windows.
+    settings->setShortcutContext(Qt::ApplicationShortcut);
     m_menu->addAction(QStringLiteral("Check for Updates…"), this,
                       [&updater] { updater.checkForUpdates(); });
     m_menu->addSeparator();
-    auto* quit = m_menu->addAction(QStringLiteral("Quit Markora"), this, [this] {
+    auto* quit = m_quitAction = m_menu->addAction(QStringLiteral("Quit Markora"), this, [this] {
         if (onQuit)
             onQuit();
         else
             QApplication::quit();
     });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+QList<QAction*> StatusBarController::applicationActions() const {
+    return {m_settingsAction, m_quitAction};
 }
 
 void StatusBarController::toggle() {

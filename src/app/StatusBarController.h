@@ -38,6 +38,9 @@ public:
     std::function<void()> onQuit;
 
     QMenu* menu() const { return m_menu.get(); }
+    // "Settings…" and "Quit Markora", whose keys work from any of our windows that carries
+    // them.
+    QList<QAction*> applicationActions() const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     // Whether the desktop shows tray items at all.
     bool isTrayAvailable() const;
@@ -52,6 +55,8 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_toggleAction = nullptr;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_quitAction = nullptr;
     ScopedObserver m_toolObserver;
 };
 
