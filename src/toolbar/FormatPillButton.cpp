@@ -1,5 +1,7 @@
 #include "toolbar/FormatPillButton.h"
 
+#include "shared/Icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,28 +56,12 @@ void FormatPillButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-// A 12-point glyph in the middle of the pill: three rows, each a marker and a line.
 void FormatPillButton::drawSymbol(QPainter& painter) const {
-    const QPointF origin(7, 5);
-    painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap));
-    for (int row = 0; row < 3; ++row) {
-        const qreal y = origin.y() + 1.5 + row * 4.5;
-        painter.drawLine(QPointF(origin.x() + 4.5, y), QPointF(origin.x() + 12, y));
-        if (*m_symbol == Symbol::bulletList) {
-            painter.save();
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QPointF(origin.x() + 1, y), 1.2, 1.2);
-            painter.restore();
-        } else {
-            QFont digits = font();
-            digits.setPixelSize(5);
-            digits.setBold(true);
-            painter.setFont(digits);
-            painter.drawText(QRectF(origin.x() - 1.5, y - 3, 4, 6), Qt::AlignCenter,
-                             QString::number(row + 1));
-        }
-    }
+    const QRectF box(QPointF(0, 0), QSizeF(12, 12));
+    icons::paint(painter,
+                 *m_symbol == Symbol::bulletList ? icons::Symbol::listBullet
+                                                 : icons::Symbol::listNumber,
+                 box.translated(QRectF(rect()).center() - box.center()), Qt::white);
 }
 
 } // namespace markora
