@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/Annotation.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QUuid>
+
+#include <span>
+
+namespace markora {
+
+class AnnotationStore;
+
+// The backing picture of a canvas: every committed mark with the mark in progress on top.
+//
+// The committed marks are kept in a cached layer that is repainted only when the store's
+// revision, the size or the device pixel ratio changes. A drag event then costs the same
+// however many marks the canvas holds: the frame is restored from the layer where the mark in
+// progress changed, and only that region is painted again. A freehand stroke that merely grew
+// is repainted around its new segments only, from just the segments that reach that region.
+// The result is pixel for pixel what `paintFull` produces.
+class CanvasFrame {
+public:
+    // Brings the frame up to date and returns it: `size` points at `dpr`, transparent where
+    // there is no mark. The freehand shortcut assumes the mark in progress only ever grows by
+    // appended points while its id stays the same, which is how a canvas draws.
+    const QImage& render(const AnnotationStore& store, const Annotation* inProgress, QSize size,
+                         qreal dpr);
+
+    // The same picture painted from scratch, for exports and for checking the cached path.
+    static QImage paintFull(std::span<const Annotation> committed, const Annotation* inProgress,
+                            QSize size, qreal dpr);
+
+    // Times the committed layer was repainted, and the region (device pixels) the last
+    // `render` repainted; for tests.
+    int layerPaintCount() const { return m_layerPaints; }
+    QRect lastRepaintedRect() const { return m_lastRepainted; }
+
+private:
+    struct ShownMark {
+        QUuid id;
+        Tool tool = Tool::cursor;
+        QColor color;
+        qreal lineWidth = 0;
+        std::size_t pointCount = 0;
+        QPointF lastPoint;
+        QRectF bounds; // canvas coordinates
+    };
+
+    void paintLayer(const AnnotationStore& store);
+    void paintFrameFromLayer(const Annotation* inProgress);
+    void repaintRegion(const QRectF& canvasRect, const Annotation* mark);
+    QRect toDeviceRect(const QRectF& canvasRect) const;
+    void remember(const Annotation* inProgress);
+
+    QImage m_layer;
+    QImage m_frame;
+    const AnnotationStore* m_store = nullptr;
+    quint64 m_revision = 0;
+    QSize m_size;
+    qreal m_dpr = 0;
+    std::optional<ShownMark> m_shown;
+    int m_layerPaints = 0;
+    QRect m_lastRepainted;
+};
+
+} // namespace markora

@@ -1,0 +1,414 @@
+#include "canvas/CanvasView.h"
+
+#include "canvas/AnnotationRenderer.h"
+#include "canvas/CanvasCursors.h"
+#include "canvas/CanvasGeometry.h"
+#include "model/DrawingAction.h"
+#include "model/ToolController.h"
+#include "shared/NotificationNames.h"
+#include "shared/Preferences.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace markora {
+
+namespace {
+// The largest width a caption wraps at.
+constexpr qreal maximumCaptionWrapWidth = 460;
+// X11's Lock bit in the native modifier state of a key event.
+constexpr quint32 x11LockMask = 0x2;
+} // namespace
+
+CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
+                       CaptionEditorFactory editorFactory, QWidget* parent)
+    : QWidget(parent)
+    , m_tools(tools)
+    , m_center(center)
+    , m_editorFactory(std::move(editorFactory))
+    , m_spacebarPanEnabled([] { return Preferences::standard().spacebarPanEnabled(); }) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_toolObserver = ScopedObserver(m_center, notifications::toolDidChange, nullptr,
+                                    [this](const Notification&) { toolDidChange(); });
+    updateCursor();
+}
+
+CanvasView::~CanvasView() {
+    // The editor is our child and would outlive our members otherwise.
+    delete m_captionEditor.data();
+}
+
+void CanvasView::setCaptionEditorFactory(CaptionEditorFactory factory) {
+    m_editorFactory = std::move(factory);
+}
+
+void CanvasView::setSpacebarPanSource(std::function<bool()> source) {
+    m_spacebarPanEnabled = std::move(source);
+}
+
+// --- Pointer --------------------------------------------------------------------------------
+
+void CanvasView::pointerDown(QPointF p) {
+    updateCursor();
+    if (m_captionEditor) {
+        if (m_captionEditor->containsCanvasPoint(p))
+            return;
+        commitCaptionEditor();
+    }
+    if (isVisible()) {
+        window()->raise();
+        window()->activateWindow();
+    }
+    if (!m_captionEditor)
+        setFocus(Qt::MouseFocusReason);
+
+    const Tool tool = m_tools.tool();
+    switch (tool) {
+    case Tool::cursor:
+        return;
+    case Tool::eraser:
+        eraseAt(p);
+        break;
+    case Tool::text:
+        beginCaption(CaptionAnchorEdge::left, m_tools.color(), p);
+        break;
+    default:
+        // A press while a mark is in progress (events out of order) starts afresh.
+        m_inProgress =
+            Annotation::make(tool, m_tools.color(), m_tools.lineWidth(), {p}, std::nullopt,
+                             std::nullopt, CaptionAnchorEdge::left, defaultCaptionWrapWidth);
+        break;
+    }
+    requestRedraw();
+}
+
+void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
+    if (!m_inProgress) {
+        if (m_tools.tool() == Tool::eraser)
+            eraseAt(p);
+        return;
+    }
+    Annotation& mark = *m_inProgress;
+    const QRectF before = annotationBounds(mark);
+    const QPointF first = mark.points.front();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (mark.tool) {
+    case Tool::pen:
+    case Tool::highlighter: {
+        const QPointF last = mark.points.back();
+        mark.points.push_back(p);
+        requestRedraw(freehandBounds(std::array{last, p}, strokeWidth(mark)));
+        return;
+    }
+    case Tool::arrow:
+    case Tool::line:
+        mark.points = {first, shift ? snapToAngle(first, p) : p};
+        break;
+    case Tool::rectangle:
+    case Tool::ellipse:
+        mark.points = {first, shift ? squareCorner(first, p) : p};
+        break;
+    default:
+        break;
+    }
+    requestRedraw(before.united(annotationBounds(mark)));
+}
+
+void CanvasView::pointerUp(Qt::KeyboardModifiers) {
+    if (!m_inProgress)
+        return;
+    Annotation mark = std::move(*m_inProgress);
+    m_inProgress.reset();
+    if (mark.points.size() > 1 || mark.tool == Tool::pen) {
+        DrawingAction::add(mark).apply(m_store, m_undo);
+        requestRedraw();
+        if (mark.tool == Tool::arrow && m_tools.arrowAutoCaption() && !mark.points.empty())
+            openArrowCaption(mark);
+    } else {
+        requestRedraw();
+    }
+}
+
+void CanvasView::openArrowCaption(const Annotation& arrow) {
+    const CaptionPlacement placement =
+        arrowCaptionPlacement(arrow.points.front(), arrow.points.back());
+    beginCaption(placement.edge, m_tools.color(), placement.anchor);
+}
+
+void CanvasView::eraseAt(QPointF p) {
+    const auto& marks = m_store.annotations();
+    const auto hit = std::find_if(marks.rbegin(), marks.rend(), [p](const Annotation& mark) {
+        return hitTest(mark, p, eraserTolerance);
+    });
+    if (hit == marks.rend())
+        return;
+    const Annotation removed = *hit;
+    DrawingAction::remove(removed).apply(m_store, m_undo);
+    requestRedraw(annotationBounds(removed));
+}
+
+void CanvasView::clearAll() {
+    if (m_store.annotations().empty())
+        return;
+    DrawingAction::clear(m_store.annotations()).apply(m_store, m_undo);
+    requestRedraw();
+}
+
+// --- Captions -------------------------------------------------------------------------------
+
+qreal CanvasView::captionWrapWidth() const {
+    qreal width = window()->width();
+    if (width <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return maximumCaptionWrapWidth;
+        width = screen->geometry().width();
+    }
+    return std::min(0.6 * width, maximumCaptionWrapWidth);
+}
+
+void CanvasView::beginCaption(CaptionAnchorEdge edge, const QColor& textColor, QPointF anchor) {
+    if (m_captionEditor)
+        commitCaptionEditor();
+    if (!m_editorFactory)
+        return;
+    CaptionEditorRequest request;
+    request.anchorPoint = anchor;
+    request.anchorEdge = edge;
+    request.wrapWidth = captionWrapWidth();
+    request.textColor = textColor;
+    request.formatting = m_tools.captionFormatting();
+    request.delegate = this;
+    CaptionEditor* editor = m_editorFactory(request);
+    if (!editor)
+        return;
+    m_captionEditor = editor;
+    editor->attach(this);
+    m_center.post(notifications::canvasCaptionStateDidChange, this);
+}
+
+void CanvasView::commitCaptionEditor() {
+    const QPointer<CaptionEditor> editor = m_captionEditor;
+    editor->commit();
+    // An editor that closed without telling us is forgotten all the same.
+    if (m_captionEditor && m_captionEditor == editor)
+        closedCaptionEditor();
+}
+
+void CanvasView::closedCaptionEditor() {
+    m_captionEditor = nullptr;
+    m_center.post(notifications::canvasCaptionStateDidChange, this);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CanvasView::captionEditorDidCommit(const QString& text, const CaptionFormatting& formatting,
+                                        QPointF anchorPoint, CaptionAnchorEdge anchorEdge,
+                                        qreal wrapWidth) {
+    closedCaptionEditor();
+    // The colour of the moment, not the one the editor opened with.
+    const Annotation caption =
+        Annotation::make(Tool::text, m_tools.color(), m_tools.lineWidth(), {anchorPoint}, text,
+                         formatting, anchorEdge, wrapWidth);
+    DrawingAction::add(caption).apply(m_store, m_undo);
+    requestRedraw();
+}
+
+void CanvasView::captionEditorDidCancel() {
+    closedCaptionEditor();
+}
+
+void CanvasView::captionEditorDidChangeFormatting(const CaptionFormatting& formatting) {
+    m_tools.setCaptionFormatting(formatting);
+}
+
+// --- Keyboard -------------------------------------------------------------------------------
+
+bool CanvasView::keyDown(const KeyDescription& key) {
+    const KeyContext context{m_tools.tool(), m_captionEditor != nullptr, m_spacebarPanEnabled};
+    const KeyAction action = keyDownAction(key, context);
+    using Kind = KeyAction::Kind;
+    switch (action.kind) {
+    case Kind::consume:
+        return true;
+    case Kind::postSpaceHeld:
+        m_center.post(notifications::overlaySpaceHeldChanged, nullptr,
+                      {{notifications::heldKey, true}, {notifications::synthKey, true}});
+        return true;
+    case Kind::toggleToolbar:
+        m_center.post(notifications::toolbarToggleCollapse);
+        return true;
+    case Kind::selectTool:
+        m_tools.setTool(action.tool);
+        return true;
+    case Kind::clearAll:
+        clearAll();
+        return true;
+    case Kind::captureCopy:
+        m_center.post(notifications::captureCopyRequested);
+        return true;
+    case Kind::captureSave:
+        m_center.post(notifications::captureSaveRequested);
+        return true;
+    case Kind::undo:
+        m_undo.undo();
+        requestRedraw();
+        return true;
+    case Kind::redo:
+        m_undo.redo();
+        requestRedraw();
+        return true;
+    case Kind::cancelOperation:
+        cancelOperation();
+        return true;
+    case Kind::passOn:
+        return false;
+    }
+    return false;
+}
+
+bool CanvasView::keyUp(const KeyDescription& key) {
+    switch (keyUpAction(key, m_captionEditor != nullptr)) {
+    case KeyUpAction::postSpaceReleased:
+        m_center.post(notifications::overlaySpaceHeldChanged, nullptr,
+                      {{notifications::heldKey, false}});
+        return true;
+    case KeyUpAction::consume:
+        return true;
+    case KeyUpAction::passOn:
+        return false;
+    }
+    return false;
+}
+
+void CanvasView::cancelOperation() {
+    if (m_captionEditor) {
+        const QPointer<CaptionEditor> editor = m_captionEditor;
+        captionEditorDidCancel();
+        if (editor)
+            editor->dismiss();
+        return;
+    }
+    m_tools.setTool(Tool::cursor);
+}
+
+KeyDescription CanvasView::describeKey(const QKeyEvent& event) {
+    KeyDescription key;
+    key.key = event.key();
+    key.modifiers = event.modifiers();
+    key.autoRepeat = event.isAutoRepeat();
+    // Qt keeps no Caps Lock flag; on X11 the event carries the server's modifier state.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        key.capsLock = event.nativeModifiers() & x11LockMask;
+    const bool shift = key.modifiers & Qt::ShiftModifier;
+    if (key.key >= Qt::Key_A && key.key <= Qt::Key_Z) {
+        // The letter itself: Ctrl turns the text into a control character.
+        const QChar letter(u'a' + (key.key - Qt::Key_A));
+        key.characters = shift ? letter.toUpper() : letter;
+    } else if (!event.text().isEmpty() && event.text().at(0).isPrint()) {
+        key.characters = event.text();
+    }
+    return key;
+}
+
+void CanvasView::keyPressEvent(QKeyEvent* event) {
+    if (keyDown(describeKey(*event)))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void CanvasView::keyReleaseEvent(QKeyEvent* event) {
+    if (keyUp(describeKey(*event)))
+        event->accept();
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+bool CanvasView::focusNextPrevChild(bool) {
+    // Tab is the toolbar's collapse key here, not focus navigation.
+    return false;
+}
+
+void CanvasView::toolDidChange() {
+    if (m_captionEditor)
+        commitCaptionEditor();
+    updateCursor();
+}
+
+void CanvasView::updateCursor() {
+    setCursor(cursorForTool(m_tools.tool()));
+}
+
+// --- Mouse ----------------------------------------------------------------------------------
+
+void CanvasView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    pointerDown(toCanvasPoint(event->position()));
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    pointerDragged(toCanvasPoint(event->position()), event->modifiers());
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    pointerUp(event->modifiers());
+}
+
+// --- Coordinates and painting ---------------------------------------------------------------
+
+QPointF CanvasView::toCanvasPoint(QPointF w) const {
+    return {w.x(), height() - w.y()};
+}
+
+QPointF CanvasView::toWidgetPoint(QPointF c) const {
+    return {c.x(), height() - c.y()};
+}
+
+QRectF CanvasView::toCanvasRect(const QRectF& r) const {
+    return QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height());
+}
+
+QRectF CanvasView::toWidgetRect(const QRectF& r) const {
+    return QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height());
+}
+
+const QImage& CanvasView::renderFrame() {
+    return m_frame.render(m_store, m_inProgress ? &*m_inProgress : nullptr, size(),
+                          devicePixelRatioF());
+}
+
+void CanvasView::requestRedraw() {
+    update();
+}
+
+void CanvasView::requestRedraw(const QRectF& canvasRect) {
+    if (canvasRect.isNull())
+        return;
+    update(toWidgetRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+void CanvasView::paintEvent(QPaintEvent* event) {
+    const QImage& frame = renderFrame();
+    QPainter painter(this);
+    const qreal dpr = frame.devicePixelRatio();
+    for (const QRect& rect : event->region()) {
+        painter.drawImage(
+            rect, frame,
+            QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
+    }
+}
+
+} // namespace markora

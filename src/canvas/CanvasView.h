@@ -1,0 +1,130 @@
+#pragma once
+
+#include "canvas/CanvasFrame.h"
+#include "canvas/CaptionEditor.h"
+#include "canvas/KeyRules.h"
+#include "model/Annotation.h"
+#include "model/AnnotationStore.h"
+#include "model/UndoManager.h"
+#include "shared/NotificationCenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace markora {
+
+class ToolController;
+
+// The drawing surface: a transparent widget that turns pointer and keyboard input into marks
+// by the current tool, keeps them in its own store and undo history, draws them and hosts at
+// most one caption editor.
+//
+// Mark geometry is in canvas coordinates: points, origin at the bottom-left corner, y up. The
+// widget's own mouse handlers convert once (`toCanvasPoint`); other pointer sources (the
+// overlay's event tap) call the three pointer entry points with canvas points directly.
+//
+// States: Idle (nothing in progress, no editor), Drawing (`inProgress()` holds the mark under
+// the pointer), Editing (`captionEditor()` is open).
+class CanvasView : public QWidget, public CaptionEditorViewDelegate {
+    Q_OBJECT
+
+public:
+    // `tools` and `center` are the shared instances in the application and private ones in
+    // tests. A null `editorFactory` means no caption editor can open (presses with the text
+    // tool and auto-captioned arrows then do nothing more).
+    CanvasView(ToolController& tools, NotificationCenter& center,
+               CaptionEditorFactory editorFactory, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    AnnotationStore& store() { return m_store; }
+    const AnnotationStore& store() const { return m_store; }
+    UndoManager& undoManager() { return m_undo; }
+
+    const std::optional<Annotation>& inProgress() const { return m_inProgress; }
+    bool hasMarkInProgress() const { return m_inProgress.has_value(); }
+
+    // The open caption editor, or null. Guarded: it turns null once the editor is deleted.
+    CaptionEditor* captionEditor() const { return m_captionEditor; }
+    void setCaptionEditorFactory(CaptionEditorFactory factory);
+
+    // Pointer input in canvas coordinates, from the widget's own mouse events or the event tap.
+    void pointerDown(QPointF canvasPoint);
+    void pointerDragged(QPointF canvasPoint, Qt::KeyboardModifiers modifiers);
+    void pointerUp(Qt::KeyboardModifiers modifiers = {});
+
+    // Removes the topmost mark under the point, as one undo step.
+    void eraseAt(QPointF canvasPoint);
+    // Removes every mark as one undo step; does nothing (records nothing) when empty.
+    void clearAll();
+    // Opens a caption editor at `anchor` (committing an open one first).
+    void beginCaption(CaptionAnchorEdge edge, const QColor& textColor, QPointF anchor);
+    // Width at which a new caption wraps: 0.6 × the window's width, at most 460.
+    qreal captionWrapWidth() const;
+
+    // Keyboard rules; false means the key is not the canvas's and goes to the parent.
+    bool keyDown(const KeyDescription& key);
+    bool keyUp(const KeyDescription& key);
+    // Escape: cancels an open caption, otherwise switches to the cursor tool.
+    void cancelOperation();
+
+    // Handler of "toolDidChange": commits an open caption and shows the new tool's cursor.
+    void toolDidChange();
+
+    // CaptionEditorViewDelegate
+    void captionEditorDidCommit(const QString& text, const CaptionFormatting& formatting,
+                                QPointF anchorPoint, CaptionAnchorEdge anchorEdge,
+                                qreal wrapWidth) override;
+    void captionEditorDidCancel() override;
+    void captionEditorDidChangeFormatting(const CaptionFormatting& formatting) override;
+
+    // Conversions at the widget boundary: widget coordinates are y-down, canvas ones y-up.
+    QPointF toCanvasPoint(QPointF widgetPoint) const;
+    QPointF toWidgetPoint(QPointF canvasPoint) const;
+    QRectF toCanvasRect(const QRectF& widgetRect) const;
+    QRectF toWidgetRect(const QRectF& canvasRect) const;
+
+    // The canvas's picture as the widget shows it: committed marks with the mark in progress on
+    // top, at the widget's size and device pixel ratio, transparent elsewhere.
+    const QImage& renderFrame();
+    const CanvasFrame& frame() const { return m_frame; }
+
+    // Where the "MK.settings.spacebarPanEnabled" preference comes from; the user's preferences
+    // unless a test says otherwise.
+    void setSpacebarPanSource(std::function<bool()> source);
+
+    // Turns a key event into the description the keyboard rules read.
+    static KeyDescription describeKey(const QKeyEvent& event);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void requestRedraw();
+    void requestRedraw(const QRectF& canvasRect);
+    void updateCursor();
+    void commitCaptionEditor();
+    void closedCaptionEditor();
+    void openArrowCaption(const Annotation& arrow);
+
+    ToolController& m_tools;
+    NotificationCenter& m_center;
+    CaptionEditorFactory m_editorFactory;
+    AnnotationStore m_store;
+    UndoManager m_undo;
+    std::optional<Annotation> m_inProgress;
+    QPointer<CaptionEditor> m_captionEditor;
+    CanvasFrame m_frame;
+    std::function<bool()> m_spacebarPanEnabled;
+    ScopedObserver m_toolObserver;
+};
+
+} // namespace markora

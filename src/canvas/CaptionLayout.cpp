@@ -1,0 +1,107 @@
+#include "canvas/CaptionLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace markora {
+
+namespace {
+
+const QString& roundedFamily() {
+    // Resolved once: font matching is slow and the installed faces do not change under us.
+    static const QString family = [] {
+        const QString quicksand = QStringLiteral("Quicksand");
+        if (QFontInfo(QFont(quicksand)).family().compare(quicksand, Qt::CaseInsensitive) == 0)
+            return quicksand;
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+} // namespace
+
+QFont captionFont(bool bold, bool italic, CaptionSize size) {
+    QFont font(roundedFamily());
+    font.setPixelSize(qRound(pointSize(size)));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
+    return font;
+}
+
+QFont captionFont(const CaptionFormatting& formatting) {
+    return captionFont(formatting.bold, formatting.italic, formatting.size);
+}
+
+QString listMarker(QStringView line) {
+    static const QString bullet = QStringLiteral("\u2022 ");
+    if (line.startsWith(bullet))
+        return bullet;
+    static const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s"));
+    const QRegularExpressionMatch match = numbered.match(line);
+    return match.hasMatch() ? match.captured(0) : QString();
+}
+
+ListParagraphStyle listParagraphStyle(QStringView line, const QFont& font) {
+    ListParagraphStyle style;
+    const QString marker = listMarker(line);
+    if (!marker.isEmpty())
+        style.headIndent = std::ceil(QFontMetricsF(font).horizontalAdvance(marker));
+    return style;
+}
+
+void applyCaptionFormats(QTextDocument& document, const QFont& font, const QColor& color,
+                         qreal wrapWidth, CaptionIndents indents) {
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    document.setTextWidth(wrapWidth);
+
+    QTextCharFormat chars;
+    chars.setFont(font);
+    chars.setForeground(color);
+
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const ListParagraphStyle style = indents == CaptionIndents::hanging
+                                             ? listParagraphStyle(block.text(), font)
+                                             : ListParagraphStyle{};
+        QTextBlockFormat paragraph;
+        paragraph.setAlignment(Qt::AlignLeft);
+        paragraph.setLineHeight(style.lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+        // Qt indents continuation lines by the left margin and the first line additionally by
+        // the text indent, so a negative text indent gives the hanging indent.
+        paragraph.setLeftMargin(style.headIndent);
+        paragraph.setTextIndent(style.firstLineHeadIndent - style.headIndent);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(paragraph);
+        cursor.setBlockCharFormat(chars);
+    }
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(chars);
+    cursor.endEditBlock();
+}
+
+std::unique_ptr<QTextDocument> buildCaptionDocument(const QString& text, const QFont& font,
+                                                    const QColor& color, qreal wrapWidth,
+                                                    CaptionIndents indents) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(text);
+    applyCaptionFormats(*document, font, color, wrapWidth, indents);
+    return document;
+}
+
+QSizeF captionTextSize(const QTextDocument& document) {
+    const qreal height = document.documentLayout()->documentSize().height();
+    return {std::ceil(document.idealWidth()), std::ceil(height)};
+}
+
+} // namespace markora
