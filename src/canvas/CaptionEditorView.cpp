@@ -54,7 +54,7 @@ CaptionEditorView::CaptionEditorView(const CaptionEditorRequest& request)
     m_bar->setDelegate(this);
 
     m_textView->setCaptionDelegate(this);
-    m_textView->setWordWrapMode(QTextOption::WordWrap);
+    m_textView->setWordWrapMode(captionWrapMode);
     m_textView->setWrapWidth(m_wrapWidth);
     QPalette colours = m_textView->palette();
     colours.setColor(QPalette::Text, m_textColor);

@@ -215,6 +215,11 @@ TEST_F(CaptionCanvasTest, TheCommittedCaptionIsDrawnWhereItWasTyped) {
          CaptionAnchorEdge::right,
          {false, true, CaptionSize::medium, CaptionListMode::numbered},
          {"first item that is long enough to wrap", "second"}},
+        {"an overlong word on the right",
+         {590, 300},
+         CaptionAnchorEdge::right,
+         {},
+         {"Supercalifragilisticexpialidocious-and-then-some-more"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

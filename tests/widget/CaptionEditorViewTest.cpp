@@ -183,6 +183,8 @@ TEST_F(CaptionEditorViewTest, EscapeDiscardsTheTextButReportedFormattingStays) {
 TEST_F(CaptionEditorViewTest, CommitReportsTheEditorsGeometry) {
     open({120.5, 400.25}, CaptionAnchorEdge::right, {true, true, CaptionSize::small}, 287.4);
     type("x");
+    editor->resize(500, 500); // QTextEdit alone would wrap at a whole-pixel width
+    EXPECT_EQ(text()->document()->textWidth(), 287.4);
     editor->commit();
     ASSERT_EQ(delegate.commits.size(), 1u);
     const Commit& c = delegate.commits[0];
@@ -217,9 +219,12 @@ TEST_F(CaptionEditorViewTest, TheBoxGrowsDownAndAwayFromItsAnchor) {
         }
         EXPECT_GT(editor->canvasFrame().width(), 240);
         EXPECT_GT(editor->canvasFrame().height(), 3 * initialHeight);
-        // A word longer than the wrap width does not widen the box past it.
+        // A word longer than the wrap width breaks inside itself, within the box.
+        const qreal heightBefore = editor->canvasFrame().height();
         type(QString(60, u'm'));
-        EXPECT_EQ(editor->canvasFrame().width(), wrap + 16);
+        EXPECT_LE(editor->canvasFrame().width(), wrap + 16);
+        EXPECT_GT(editor->canvasFrame().width(), wrap + 16 - 30);
+        EXPECT_GT(editor->canvasFrame().height(), heightBefore + 60);
         EXPECT_EQ(top(), initialTop);
         EXPECT_EQ(edge == CaptionAnchorEdge::left ? left() : right(), anchorSide);
 
