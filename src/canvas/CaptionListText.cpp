@@ -1,5 +1,7 @@
 #include "canvas/CaptionListText.h"
 
+#include "canvas/CaptionLayout.h"
+
 #include <QStringList>
 
 namespace markora::captionlist {
@@ -55,16 +57,6 @@ QList<QStringView> splitLines(QStringView text) {
 
 } // namespace
 
-QStringView markerOf(QStringView line) {
-    if (line.startsWith(bulletMarker))
-        return line.first(bulletMarker.size());
-    const qsizetype digits = leadingDigits(line);
-    if (digits > 0 && digits + 1 < line.size() && line[digits] == u'.' &&
-        line[digits + 1].isSpace())
-        return line.first(digits + 2);
-    return {};
-}
-
 QString nextNumberPrefix(QStringView textBeforeCursor) {
     QStringView largest = u"0";
     for (const QStringView line : splitLines(textBeforeCursor)) {
@@ -92,7 +84,7 @@ QString applyListMode(QStringView text, CaptionListMode mode) {
     QStringList lines;
     int number = 0;
     for (QStringView line : splitLines(text)) {
-        line = line.mid(markerOf(line).size());
+        line = line.mid(listMarker(line).size());
         ++number;
         switch (mode) {
         case CaptionListMode::bullet:

@@ -11,9 +11,6 @@ namespace markora::captionlist {
 
 inline constexpr QStringView bulletMarker = u"• ";
 
-// The marker a list line starts with ("• " or e.g. "12. "), or an empty view.
-QStringView markerOf(QStringView line);
-
 // The prefix of the next numbered item: one more than the largest number that starts a line
 // of `textBeforeCursor`, a full stop and a space. Numbers of any length count, so the
 // result never overflows.
@@ -22,7 +19,7 @@ QString nextNumberPrefix(QStringView textBeforeCursor);
 // What Shift+Return inserts in `mode`, given the text before the cursor.
 QString listNewline(CaptionListMode mode, QStringView textBeforeCursor);
 
-// `text` with every line's marker replaced by the marker of `mode` (numbering from 1;
+// `text` with every line's marker (see listMarker) replaced by the marker of `mode` (numbering from 1;
 // empty lines are items too).
 QString applyListMode(QStringView text, CaptionListMode mode);
 

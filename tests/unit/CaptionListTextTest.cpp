@@ -55,16 +55,6 @@ TEST(ListNewline, DependsOnTheMode) {
     EXPECT_EQ(listNewline(CaptionListMode::numbered, u"1. a\n2. b"), u"\n3. ");
 }
 
-TEST(MarkerOf, RecognisesBulletsAndNumbersFollowedBySpace) {
-    EXPECT_EQ(markerOf(u"• item"), u"• ");
-    EXPECT_EQ(markerOf(u"12. item"), u"12. ");
-    EXPECT_EQ(markerOf(u"12.\titem"), u"12.\t");
-    EXPECT_TRUE(markerOf(u"12.item").isEmpty());
-    EXPECT_TRUE(markerOf(u"•item").isEmpty());
-    EXPECT_TRUE(markerOf(u"-- item").isEmpty());
-    EXPECT_TRUE(markerOf(u"12.").isEmpty());
-}
-
 TEST_P(ApplyListMode, ReplacesEveryLinesMarker) {
     EXPECT_EQ(applyListMode(GetParam().text, GetParam().mode),
               QString::fromUtf16(GetParam().expected));
