@@ -2,8 +2,9 @@
 
 #include "toolbar/FormatPillButton.h"
 
+#include "shared/HudBackgroundView.h"
+
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace markora {
 
@@ -28,6 +29,7 @@ void toggleList(CaptionFormatting& f, CaptionListMode mode) {
 CaptionFormattingBar::CaptionFormattingBar(const CaptionFormatting& formatting, QWidget* parent)
     : QWidget(parent)
     , m_formatting(formatting)
+    , m_blur(new HudBackgroundView(9, this))
     , m_boldBtn(new FormatPillButton(QStringLiteral("B"), false, true, this))
     , m_italicBtn(new FormatPillButton(QStringLiteral("I"), true, false, this))
     , m_smallBtn(new FormatPillButton(QStringLiteral("S"), false, false, this))
@@ -88,13 +90,8 @@ void CaptionFormattingBar::refresh() {
     m_numberBtn->setActive(m_formatting.list == CaptionListMode::numbered);
 }
 
-// A dark translucent plate stands in for the HUD material.
-void CaptionFormattingBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(30, 30, 30, 220));
-    painter.drawRoundedRect(QRectF(rect()), 9, 9);
+void CaptionFormattingBar::resizeEvent(QResizeEvent*) {
+    m_blur->setGeometry(rect());
 }
 
 } // namespace markora

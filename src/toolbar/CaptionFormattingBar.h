@@ -36,7 +36,7 @@ public:
     FormatPillButton* numberButton() const { return m_numberBtn; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void toggle(void (*change)(CaptionFormatting&));
@@ -44,6 +44,7 @@ private:
 
     CaptionFormattingBarDelegate* m_delegate = nullptr;
     CaptionFormatting m_formatting;
+    QWidget* m_blur;
     FormatPillButton* m_boldBtn;
     FormatPillButton* m_italicBtn;
     FormatPillButton* m_smallBtn;

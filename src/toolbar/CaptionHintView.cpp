@@ -1,14 +1,16 @@
 #include "toolbar/CaptionHintView.h"
 
+#include "shared/HudBackgroundView.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QPainter>
 #include <QVariantAnimation>
 
 namespace markora {
 
 CaptionHintView::CaptionHintView(QWidget* parent)
     : QWidget(parent)
+    , m_blur(new HudBackgroundView(7, this))
     , m_label(new QLabel(QString::fromUtf16(u"⇧↩ new line  ·  ↩ done"), this))
     , m_opacity(new QGraphicsOpacityEffect(this))
     , m_fade(new QVariantAnimation(this)) {
@@ -56,17 +58,10 @@ void CaptionHintView::fadeTo(qreal opacity, int milliseconds) {
 }
 
 void CaptionHintView::resizeEvent(QResizeEvent*) {
+    m_blur->setGeometry(rect());
     const QSize labelSize = m_label->sizeHint();
     m_label->setGeometry(hPadding, (height() - labelSize.height()) / 2,
                          qMax(0, width() - 2 * hPadding), labelSize.height());
-}
-
-void CaptionHintView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(30, 30, 30, 220));
-    painter.drawRoundedRect(QRectF(rect()), 7, 7);
 }
 
 } // namespace markora

@@ -29,12 +29,12 @@ public:
     const QTimer& fadeOutTimer() const { return m_fadeOutTimer; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fadeTo(qreal opacity, int milliseconds);
 
+    QWidget* m_blur;
     QLabel* m_label;
     QGraphicsOpacityEffect* m_opacity;
     QVariantAnimation* m_fade;

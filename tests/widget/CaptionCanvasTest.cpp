@@ -255,3 +255,4 @@ TEST_F(CaptionCanvasTest, TheCommittedCaptionIsDrawnWhereItWasTyped) {
         EXPECT_NEAR(c.edge == CaptionAnchorEdge::left ? drawn.left() : drawn.right(), anchorX, 4);
     }
 }
+
