@@ -49,8 +49,6 @@ CaptionEditorView::CaptionEditorView(const CaptionEditorRequest& request)
     , m_textView(new CaptionTextView(this))
     , m_bar(new CaptionFormattingBar(request.formatting, this))
     , m_hint(new CaptionHintView(this)) {
-    m_bar->hide();
-    m_hint->hide();
     m_bar->setDelegate(this);
 
     m_textView->setCaptionDelegate(this);
