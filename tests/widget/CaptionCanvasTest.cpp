@@ -7,6 +7,8 @@
 #include "toolbar/FormatPillButton.h"
 
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -197,29 +199,34 @@ TEST_F(CaptionCanvasTest, TheCommittedCaptionIsDrawnWhereItWasTyped) {
         CaptionAnchorEdge edge;
         CaptionFormatting formatting;
         std::vector<const char*> items;
+        bool wraps;
     };
     const std::vector<Case> cases{
-        {"left", {60.4, 430.6}, CaptionAnchorEdge::left, {}, {"Left anchored"}},
+        {"left", {60.4, 430.6}, CaptionAnchorEdge::left, {}, {"Left anchored"}, false},
         {"right",
          {560, 430},
          CaptionAnchorEdge::right,
          {true, false, CaptionSize::small},
-         {"Right anchored"}},
+         {"Right anchored"},
+         false},
         {"wrapping bullets",
          {40, 460},
          CaptionAnchorEdge::left,
          {false, false, CaptionSize::medium, CaptionListMode::bullet},
-         {"a bullet item long enough to wrap onto a second line", "short"}},
+         {"a bullet item long enough to wrap onto a second line", "short"},
+         true},
         {"wrapping numbers on the right",
          {580, 460},
          CaptionAnchorEdge::right,
          {false, true, CaptionSize::medium, CaptionListMode::numbered},
-         {"first item that is long enough to wrap", "second"}},
+         {"first item that is long enough to wrap", "second"},
+         true},
         {"an overlong word on the right",
          {590, 300},
          CaptionAnchorEdge::right,
          {},
-         {"Supercalifragilisticexpialidocious-and-then-some-more"}},
+         {"Supercalifragilisticexpialidocious-and-then-some-more"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,8 +246,10 @@ TEST_F(CaptionCanvasTest, TheCommittedCaptionIsDrawnWhereItWasTyped) {
         const QRect typed =
             inkBounds(viewport->grab().toImage()).translated(viewport->mapTo(&canvas, QPoint()));
         ASSERT_TRUE(typed.isValid());
-        if (c.items.size() > 1 && QString::fromLatin1(c.items[0]).size() > 30)
-            EXPECT_GE(text()->document()->blockCount(), 2); // it really wraps
+        int lines = 0;
+        for (QTextBlock b = text()->document()->begin(); b.isValid(); b = b.next())
+            lines += b.layout()->lineCount();
+        EXPECT_EQ(lines > int(c.items.size()), c.wraps);
 
         key(Qt::Key_Return);
         settle();
@@ -255,4 +264,3 @@ TEST_F(CaptionCanvasTest, TheCommittedCaptionIsDrawnWhereItWasTyped) {
         EXPECT_NEAR(c.edge == CaptionAnchorEdge::left ? drawn.left() : drawn.right(), anchorX, 4);
     }
 }
-
