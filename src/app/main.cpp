@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "canvas/CaptionEditorView.h"
 #include "model/ToolController.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -74,7 +75,8 @@ int main(int argc, char* argv[]) {
 
     auto delegate = std::make_unique<markora::AppDelegate>(
         markora::ToolController::shared(), markora::NotificationCenter::defaultCenter(),
-        markora::Preferences::standard(), markora::OverlayPlatform::x11(), nullptr);
+        markora::Preferences::standard(), markora::OverlayPlatform::x11(),
+        markora::captionEditorFactory());
     QObject::connect(&instance, &markora::platform::SingleInstance::reopenRequested, delegate.get(),
                      [&delegate] { delegate->applicationShouldHandleReopen(); });
     delegate->applicationDidFinishLaunching();
