@@ -8,6 +8,7 @@
 #include "model/ToolController.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Relaunch.h"
 #include "settings/Updater.h"
 #include "shared/NonKeyToolbarPanel.h"
 #include "shared/NotificationNames.h"
@@ -19,6 +20,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -211,6 +214,28 @@ void AppDelegate::showOnboarding() {
 void AppDelegate::onboardingDidComplete() {
     if (!m_overlay->isActive())
         startAnnotatingInCursorMode();
+}
+
+std::unique_ptr<QMessageBox> AppDelegate::makeRestartAlert() {
+    auto alert = std::make_unique<QMessageBox>();
+    alert->setIcon(QMessageBox::Information);
+    alert->setText(QStringLiteral("Restart to enable Screen Recording"));
+    alert->setInformativeText(QStringLiteral(
+        "Markora can see that Screen Recording is granted, but this running session still has "
+        "the old (denied) state cached. Restart the app to enable screen capture."));
+    QPushButton* restart = alert->addButton(QStringLiteral("Restart Now"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    alert->setDefaultButton(restart);
+    return alert;
+}
+
+void AppDelegate::promptRestartForScreenRecording() {
+    // X11 grants screen capture to every client, so no capture is ever refused for it;
+    // the alert stays for the day a desktop does refuse.
+    const auto alert = makeRestartAlert();
+    alert->exec();
+    if (alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole)
+        platform::relaunch();
 }
 
 void AppDelegate::toggleWhiteboard() {

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+class QMessageBox;
+
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,9 @@ public:
     void startAnnotatingInCursorMode();
     void showOnboarding();
     void onboardingDidComplete();
+    // Offered when a capture is refused although the permission is reported granted.
+    void promptRestartForScreenRecording();
+    static std::unique_ptr<QMessageBox> makeRestartAlert();
 
     // For end-to-end tests and development: switch annotating on with `tool`.
     void startAnnotatingWith(Tool tool);

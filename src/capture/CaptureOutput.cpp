@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace markora {
 
@@ -28,16 +28,14 @@ QByteArray encodeImage(const QImage& image, const char* format) {
 
 ClipboardImageData::ClipboardImageData(const QImage& image) {
     // QImage is implicitly shared and read-only here, so both workers may read it.
-    m_png = std::async(std::launch::async, [image] { return encodeImage(image, "png"); }).share();
-    m_tiff = std::async(std::launch::async, [image] { return encodeImage(image, "tiff"); }).share();
+    m_png = QtConcurrent::run([image] { return encodeImage(image, "png"); });
+    m_tiff = QtConcurrent::run([image] { return encodeImage(image, "tiff"); });
 }
 
 ClipboardImageData::~ClipboardImageData() {
     // No encoding may outlive the clipboard content it belongs to.
-    if (m_png.valid())
-        m_png.wait();
-    if (m_tiff.valid())
-        m_tiff.wait();
+    m_png.waitForFinished();
+    m_tiff.waitForFinished();
 }
 
 QStringList ClipboardImageData::formats() const {
@@ -50,11 +48,11 @@ bool ClipboardImageData::hasFormat(const QString& mimeType) const {
 
 QVariant ClipboardImageData::retrieveData(const QString& mimeType, QMetaType) const {
     if (mimeType == QLatin1String(pngType)) {
-        const QByteArray& data = m_png.get();
+        const QByteArray data = m_png.result();
         return data.isEmpty() ? QVariant() : QVariant(data);
     }
     if (mimeType == QLatin1String(tiffType)) {
-        const QByteArray& data = m_tiff.get();
+        const QByteArray data = m_tiff.result();
         return data.isEmpty() ? QVariant() : QVariant(data);
     }
     return {};

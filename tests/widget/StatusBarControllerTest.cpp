@@ -1,9 +1,11 @@
 #include "app/StatusBarController.h"
+#include "app/AppDelegate.h"
 #include "model/ToolController.h"
 #include "settings/Updater.h"
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,15 @@ TEST(StatusBarController, MenuHasItsSevenItemsAndTheFirstFollowsTheState) {
     status.toggle();
     EXPECT_EQ(status.menu()->actions()[0]->text(), "Start Annotating");
     EXPECT_FALSE(StatusBarController::makeIcon().isNull());
+}
+
+TEST(RestartAlert, OffersRestartNowFirstAndLater) {
+    const auto alert = AppDelegate::makeRestartAlert();
+    EXPECT_EQ(alert->text(), "Restart to enable Screen Recording");
+    const auto buttons = alert->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(alert->defaultButton()->text(), "Restart Now");
+    EXPECT_TRUE(alert->informativeText().contains("old (denied) state cached"));
 }
 
 TEST(UpdaterAlert, SaysUpdatesAreNotConfigured) {
