@@ -346,6 +346,8 @@ void OverlayWindowController::applyFocus(FocusAction action, CanvasView* caption
     case FocusAction::focusCaption: {
         first->raise();
         first->activateWindow();
+        if (QWindow* window = first->windowHandle())
+            m_platform.foreignWindows->takeFocus(*window);
         const QWidget* focus = QApplication::focusWidget();
         const bool captionHasFocus = focus && captionCanvas && captionCanvas->captionEditor() &&
                                      captionCanvas->captionEditor()->isAncestorOf(focus);
@@ -369,6 +371,8 @@ void OverlayWindowController::activateSelf() {
     OverlayPanel* first = m_panels.front();
     first->raise();
     first->activateWindow();
+    if (QWindow* window = first->windowHandle())
+        m_platform.foreignWindows->takeFocus(*window);
     m_canvases.front()->setFocus(Qt::OtherFocusReason);
     m_platform.stacking->restack();
 }

@@ -138,6 +138,15 @@ public:
         waitForFocus(connection, target.window);
     }
 
+    void takeFocus(QWindow& ownWindow) override {
+        xcb_connection_t* connection = x11::connection();
+        if (!connection)
+            return;
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, x11::nativeWindow(ownWindow),
+                            XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+
 private:
     // A window manager grants the request on its own time; keys sent before it has done so
     // would still go to the previous window. The wait is short and bounded.

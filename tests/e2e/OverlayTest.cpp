@@ -47,7 +47,8 @@ protected:
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
         EXPECT_TRUE(XSession::waitUntil(
             [&] { return visibleWindows(session, overlayTitle).size() == panels; }, 10s))
-            << app.log().toStdString();
+            << app.log().toStdString() << " shown: "
+            << visibleWindows(session, overlayTitle).join(QLatin1Char(' ')).toStdString();
         settle();
         return app;
     }
@@ -57,6 +58,12 @@ protected:
     int redIn(const QRect& area) {
         settle();
         return redPixelCount(session.grabScreen(), area);
+    }
+
+    // Drawing shows once the application has painted it; a loaded machine takes a while.
+    bool eventuallyRed(const QRect& area, int atLeast) {
+        return XSession::waitUntil(
+            [&] { return redPixelCount(session.grabScreen(), area) > atLeast; }, 5s);
     }
 
     XSession session;
@@ -76,7 +83,7 @@ TEST_P(OverlayOnTwoMonitors, PenStrokeShowsOnItsOwnMonitorOnly) {
     ASSERT_EQ(redIn(QRect(0, 0, 1920, 1080)), 0);
 
     drag(session, strokeOn(leftMonitor));
-    EXPECT_GT(redIn(leftMonitor), 100) << app.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(leftMonitor, 100)) << app.log().toStdString();
     EXPECT_EQ(redIn(rightMonitor), 0);
 
     drag(session, strokeOn(rightMonitor));
@@ -93,7 +100,7 @@ TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorCl
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
 
     drag(session, {QPoint(1200, 400), QPoint(1300, 450), QPoint(1400, 500)});
-    EXPECT_GT(redIn(frame), 20) << app.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(frame, 20)) << app.log().toStdString();
     EXPECT_FALSE(window.log().contains(QStringLiteral("press"))) << window.log().toStdString();
 
     // "v" on the overlay picks the cursor tool; clicks go through from then on.
@@ -103,14 +110,14 @@ TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorCl
     EXPECT_TRUE(logContains(window, QStringLiteral("press 1500 600")))
         << window.log().toStdString() << app.log().toStdString();
     // The overlay is still there, and so is the drawing.
-    EXPECT_GT(redIn(frame), 20);
+    EXPECT_TRUE(eventuallyRed(frame, 20));
 }
 
 TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     drag(session, strokeOn(leftMonitor));
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
     const int before = redIn(leftMonitor);
-    ASSERT_GT(before, 100);
 
     app.sendSignal(SIGUSR1);
     ASSERT_TRUE(
@@ -120,13 +127,13 @@ TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
     app.sendSignal(SIGUSR1);
     ASSERT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
-    EXPECT_EQ(redIn(leftMonitor), before);
+    EXPECT_TRUE(XSession::waitUntil([&] { return redIn(leftMonitor) == before; }, 5s));
 }
 
 TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     drag(session, strokeOn(leftMonitor));
-    ASSERT_GT(redIn(leftMonitor), 100);
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
 
     const QRect top(0, 0, 1920, 540), bottom(0, 540, 1920, 540);
     ASSERT_TRUE(session.setMonitors({top, bottom}));
@@ -142,7 +149,7 @@ TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
 
     // The new canvases draw on their own monitors.
     drag(session, strokeOn(bottom));
-    EXPECT_GT(redIn(bottom), 100) << app.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(bottom, 100)) << app.log().toStdString();
     EXPECT_EQ(redIn(top), 0);
 }
 
@@ -186,7 +193,20 @@ TEST_P(OverlayOnTwoMonitors, SpaceHandsThePointerToTheWindowUnderneathAndFocusRe
         << "focus went back to the overlay";
     // Drawing works again once Space is up.
     drag(session, {QPoint(1200, 600), QPoint(1300, 620), QPoint(1400, 640)});
-    EXPECT_GT(redIn(frame), 20);
+    EXPECT_TRUE(eventuallyRed(frame, 20));
+}
+
+TEST_P(OverlayOnTwoMonitors, StaysAboveAFullScreenWindowThatIsClickedInCursorMode) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    drag(session, strokeOn(leftMonitor));
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
+    session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
+
+    // A window manager makes it full screen on the monitor it starts on.
+    ChildProcess& window = startTestWindow(leftMonitor, {QStringLiteral("--fullscreen")});
+    click(session, QPoint(600, 900));
+    EXPECT_TRUE(logContains(window, QStringLiteral("press 600 900"))) << window.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(leftMonitor, 100)) << app.log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OverlayOnTwoMonitors, ::testing::Values(false, true),
@@ -222,8 +242,8 @@ TEST(OverlayUnderOpenbox, PressesOnADockStripPassThrough) {
 
     // Above the strip the overlay draws.
     drag(session, {QPoint(100, 900), QPoint(300, 950), QPoint(500, 1000)});
-    QThread::msleep(300);
-    EXPECT_GT(redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)), 50);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)) > 50; }, 5s));
 }
 
 TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBlack) {
@@ -260,11 +280,16 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
             if (!bubbleStrip.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
                 ++changed;
     EXPECT_EQ(changed, 0);
+    int bubble = 0;
+    for (int y = bubbleStrip.top(); y <= bubbleStrip.bottom(); ++y)
+        for (int x = bubbleStrip.left(); x <= bubbleStrip.right(); ++x)
+            bubble += shown.pixel(x, y) != before.pixel(x, y);
+    EXPECT_GT(bubble, 1000) << "the message shows above the panels";
     EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";
 
     drag(session, strokeOn(leftMonitor));
-    QThread::msleep(300);
-    EXPECT_GT(redPixelCount(session.grabScreen(), leftMonitor), 100);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), leftMonitor) > 100; }, 5s));
 
     // Off and on again: the message is not repeated.
     app.sendSignal(SIGUSR1);

@@ -25,7 +25,7 @@ public:
     struct Options {
         QSize size{1920, 1080};
         bool compositor = true;
-        bool windowManager = false; // openbox
+        bool windowManager = false;  // openbox
         std::vector<QRect> monitors; // empty: the whole screen is one monitor
     };
 
@@ -62,8 +62,7 @@ public:
 
     bool hasCompositor();
 
-    static bool waitUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds timeout,
+    static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                           std::chrono::milliseconds step = std::chrono::milliseconds(25));
 
 private:
