@@ -17,7 +17,8 @@ namespace {
 std::vector<xcb_window_t> windowList(const QByteArray& bytes) {
     std::vector<xcb_window_t> windows(static_cast<std::size_t>(bytes.size()) /
                                       sizeof(xcb_window_t));
-    std::memcpy(windows.data(), bytes.constData(), windows.size() * sizeof(xcb_window_t));
+    if (!windows.empty())
+        std::memcpy(windows.data(), bytes.constData(), windows.size() * sizeof(xcb_window_t));
     return windows;
 }
 

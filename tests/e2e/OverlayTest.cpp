@@ -190,7 +190,7 @@ TEST_P(OverlayOnTwoMonitors, SpaceHandsThePointerToTheWindowUnderneathAndFocusRe
             return panels.contains(QString::fromLatin1(focused.trimmed()));
         },
         3s))
-        << "focus went back to the overlay";
+        << "focus went back to the overlay " << app.log().toStdString();
     // Drawing works again once Space is up.
     drag(session, {QPoint(1200, 600), QPoint(1300, 620), QPoint(1400, 640)});
     EXPECT_TRUE(eventuallyRed(frame, 20));
