@@ -52,6 +52,8 @@ QPainterPath segmentsNear(const std::vector<QPointF>& points, const QRectF& regi
 
 QImage CanvasFrame::paintFull(std::span<const Annotation> committed, const Annotation* inProgress,
                               QSize size, qreal dpr) {
+    if (size.isEmpty())
+        return {};
     QImage image = blankImage(size, dpr);
     QPainter painter(&image);
     useCanvasCoordinates(painter, size.height());
@@ -63,6 +65,13 @@ QImage CanvasFrame::paintFull(std::span<const Annotation> committed, const Annot
 
 const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation* inProgress,
                                   QSize size, qreal dpr) {
+    if (size.isEmpty()) {
+        // A canvas that is not laid out yet has nothing to show.
+        m_frame = m_layer = QImage();
+        m_shown.reset();
+        m_size = size;
+        return m_frame;
+    }
     const bool layerStale = m_store != &store || m_revision != store.revision() || m_size != size ||
                             m_dpr != dpr || m_layer.isNull();
     if (layerStale) {

@@ -1,5 +1,7 @@
 #include "canvas/KeyRules.h"
 
+#include <utility>
+
 namespace markora {
 
 namespace {
@@ -17,30 +19,19 @@ bool KeyDescription::isCommandOnly() const {
 }
 
 std::optional<Tool> toolForKey(const QString& characters) {
+    static constexpr std::pair<char16_t, Tool> toolKeys[] = {
+        {u'v', Tool::cursor},  {u'p', Tool::pen},  {u'h', Tool::highlighter},
+        {u'a', Tool::arrow},   {u'l', Tool::line}, {u'r', Tool::rectangle},
+        {u'o', Tool::ellipse}, {u't', Tool::text}, {u'e', Tool::eraser},
+    };
     if (characters.size() != 1)
         return std::nullopt;
-    switch (characters.at(0).toLower().unicode()) {
-    case 'v':
-        return Tool::cursor;
-    case 'p':
-        return Tool::pen;
-    case 'h':
-        return Tool::highlighter;
-    case 'a':
-        return Tool::arrow;
-    case 'l':
-        return Tool::line;
-    case 'r':
-        return Tool::rectangle;
-    case 'o':
-        return Tool::ellipse;
-    case 't':
-        return Tool::text;
-    case 'e':
-        return Tool::eraser;
-    default:
-        return std::nullopt;
+    const char16_t key = characters.at(0).toLower().unicode();
+    for (const auto& [character, tool] : toolKeys) {
+        if (character == key)
+            return tool;
     }
+    return std::nullopt;
 }
 
 KeyAction keyDownAction(const KeyDescription& key, const KeyContext& context) {

@@ -133,6 +133,19 @@ TEST_P(CanvasFrameTest, TheLayerIsRepaintedOnlyWhenItsInputsChange) {
 
 INSTANTIATE_TEST_SUITE_P(DevicePixelRatios, CanvasFrameTest, ::testing::Values(1.0, 2.0));
 
+TEST(CanvasFrame, AnEmptyCanvasHasAnEmptyFrame) {
+    NotificationCenter center;
+    ToolController tools{center};
+    CanvasView canvas{tools, center, {}};
+    canvas.resize(0, 0);
+    tools.setTool(Tool::pen);
+    canvas.pointerDown({0, 0});
+    canvas.pointerDragged({5, 5}, {});
+    EXPECT_TRUE(canvas.renderFrame().isNull());
+    canvas.resize(20, 10);
+    EXPECT_EQ(canvas.renderFrame().size(), QSize(20, 10));
+}
+
 TEST(CanvasFrame, TheWidgetShowsItsFrame) {
     NotificationCenter center;
     ToolController tools{center};
