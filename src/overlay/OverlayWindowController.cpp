@@ -162,6 +162,12 @@ void OverlayWindowController::screensChanged() {
         return;
     rebuild();
     refreshInteraction();
+    // Monitors that are replaced in quick succession can reach Qt as a geometry update it
+    // does not announce; a second look once the changes have settled catches that.
+    QTimer::singleShot(500, this, [this] {
+        if (m_isActive && !panelsMatchScreens())
+            screensChanged();
+    });
 }
 
 bool OverlayWindowController::panelsMatchScreens() const {
@@ -169,7 +175,8 @@ bool OverlayWindowController::panelsMatchScreens() const {
     if (static_cast<std::size_t>(screens.size()) != m_panels.size())
         return false;
     for (std::size_t i = 0; i < m_panels.size(); ++i)
-        if (m_panels[i]->builtScreen() != screens[static_cast<qsizetype>(i)])
+        if (m_panels[i]->builtScreen() != screens[static_cast<qsizetype>(i)] ||
+            m_panels[i]->geometry() != screens[static_cast<qsizetype>(i)]->geometry())
             return false;
     return true;
 }

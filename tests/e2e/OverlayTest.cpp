@@ -135,15 +135,27 @@ TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
     drag(session, strokeOn(leftMonitor));
     ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
 
+    // Monitors deleted and made again under the same names within a few milliseconds can
+    // reach Qt as a stale screen list, so the new arrangement gets names of its own, one
+    // monitor at a time as a display would change.
     const QRect top(0, 0, 1920, 540), bottom(0, 540, 1920, 540);
-    ASSERT_TRUE(session.setMonitors({top, bottom}));
+    const auto xrandr = [&](const QStringList& args) {
+        EXPECT_EQ(session.run(QStringLiteral("xrandr"), args), 0);
+        settle();
+    };
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M1")});
+    xrandr({QStringLiteral("--setmonitor"), QStringLiteral("B"),
+            QStringLiteral("1920/508x540/143+0+540"), QStringLiteral("none")});
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M0")});
+    xrandr({QStringLiteral("--setmonitor"), QStringLiteral("T"),
+            QStringLiteral("1920/508x540/143+0+0"), QStringLiteral("screen")});
     // The monitors go and come one by one; the last arrangement has two panels again.
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
             return redIn(QRect(0, 0, 1920, 1080)) == 0 &&
                    visibleWindows(session, overlayTitle).size() == 2;
         },
-        5s))
+        10s))
         << app.log().toStdString();
     settle();
 
@@ -271,20 +283,26 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
     QThread::msleep(400);
 
     // The panels show the screen as it was; only the message bubble (bottom of the first
-    // monitor) differs.
-    const QImage shown = session.grabScreen();
+    // monitor, above the panels) differs.
     const QRect bubbleStrip(0, 940, 960, 80);
-    int changed = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (!bubbleStrip.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
-                ++changed;
-    EXPECT_EQ(changed, 0);
-    int bubble = 0;
-    for (int y = bubbleStrip.top(); y <= bubbleStrip.bottom(); ++y)
-        for (int x = bubbleStrip.left(); x <= bubbleStrip.right(); ++x)
-            bubble += shown.pixel(x, y) != before.pixel(x, y);
-    EXPECT_GT(bubble, 1000) << "the message shows above the panels";
+    const auto differing = [&](const QImage& shown, bool insideStrip) {
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (bubbleStrip.contains(x, y) == insideStrip &&
+                    shown.pixel(x, y) != before.pixel(x, y))
+                    ++count;
+        return count;
+    };
+    QImage shown;
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            shown = session.grabScreen();
+            return differing(shown, true) > 1000;
+        },
+        2500ms))
+        << "the message shows above the panels";
+    EXPECT_EQ(differing(shown, false), 0);
     EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";
 
     drag(session, strokeOn(leftMonitor));
