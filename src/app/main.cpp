@@ -1,50 +1,89 @@
-#include "capture/ToastHUD.h"
-#include "model/Tool.h"
+#include "app/AppDelegate.h"
+#include "canvas/CaptionEditorView.h"
 #include "model/ToolController.h"
-#include "overlay/OverlayWindowController.h"
-#include "platform/ControlSignal.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "shared/NotificationCenter.h"
+#include "shared/NotificationNames.h"
+#include "shared/Preferences.h"
+#include "toolbar/ToolbarPanelController.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
+using namespace std::chrono_literals;
+
+namespace {
+
+// A relaunch starts a new instance while the old one is still running.
+bool isRelaunch() {
+    return qEnvironmentVariableIsSet("MARKORA_RELAUNCH");
+}
+
+// `--annotate <tool>` switches annotating on with that tool once started: a development
+// and end-to-end testing aid, also understood by a running instance.
+std::optional<markora::Tool> requestedTool(const QStringList& arguments) {
+    const qsizetype index = arguments.indexOf(QStringLiteral("--annotate"));
+    if (index < 0 || index + 1 >= arguments.size())
+        return std::nullopt;
+    return markora::toolFromRaw(arguments[index + 1]);
+}
+
+// `--show-toolbar` shows the toolbar alone and reports every change of the shared tool
+// state on standard output: how the end-to-end tests watch the toolbar by itself.
+int runToolbarOnly() {
+    markora::ToolbarPanelController toolbar;
+    markora::ScopedObserver report(markora::NotificationCenter::defaultCenter(),
+                                   markora::notifications::toolControllerDidChange, nullptr,
+                                   [](const auto&) {
+                                       const auto& tools = markora::ToolController::shared();
+                                       std::printf("tool-state tool=%s color=%s\n",
+                                                   qPrintable(markora::rawValue(tools.tool())),
+                                                   qPrintable(tools.color().name()));
+                                       std::fflush(stdout);
+                                   });
+    toolbar.showPanel();
+    return QApplication::exec();
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    markora::platform::ControlSignal::reserve();
     QApplication::setOrganizationName(QStringLiteral("Markora"));
     QApplication::setApplicationName(QStringLiteral("Markora"));
     QApplication application(argc, argv);
     // Closing a window never ends the application; only quitting does.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    markora::platform::SingleInstance instance(
+        markora::platform::SingleInstance::defaultSocketPath());
+    if (!isRelaunch() && instance.notifyRunningInstance(2000ms))
+        return 0; // the running instance took it as a reopen
+    if (!instance.listen())
+        std::fprintf(stderr,
+                     "markora: cannot listen on %s; a second launch will start a "
+                     "second instance\n",
+                     qPrintable(instance.socketPath()));
+
     markora::platform::TerminationSignals termination;
     QObject::connect(&termination, &markora::platform::TerminationSignals::terminationRequested,
                      &application, [] { QApplication::quit(); });
+    if (QApplication::arguments().contains(QStringLiteral("--show-toolbar")))
+        return runToolbarOnly();
 
-    // Until the application shell exists: `--annotate <tool>` switches annotating on with
-    // that tool, and SIGUSR1 switches it off and on again. Used by the end-to-end tests.
-    markora::OverlayPlatform platform = markora::OverlayPlatform::x11();
-    std::unique_ptr<markora::OverlayWindowController> overlay;
-    markora::platform::ControlSignal toggle;
-    const QStringList arguments = QApplication::arguments();
-    const qsizetype annotate = arguments.indexOf(QStringLiteral("--annotate"));
-    if (annotate >= 0 && annotate + 1 < arguments.size()) {
-        auto& tools = markora::ToolController::shared();
-        tools.setTool(markora::toolFromRaw(arguments[annotate + 1]).value_or(markora::Tool::pen));
-        markora::ToastHUD::shared().setStacking(platform.stacking.get());
-        overlay = std::make_unique<markora::OverlayWindowController>(
-            platform, tools, markora::NotificationCenter::defaultCenter(), nullptr);
-        overlay->onShowToast = [](const QString& message, QScreen* screen, double seconds) {
-            markora::ToastHUD::shared().show(message, screen, seconds);
-        };
-        overlay->activate();
-        QObject::connect(&toggle, &markora::platform::ControlSignal::received, [&overlay] {
-            overlay->isActive() ? overlay->deactivate() : overlay->activate();
-        });
-    }
+    auto delegate = std::make_unique<markora::AppDelegate>(
+        markora::ToolController::shared(), markora::NotificationCenter::defaultCenter(),
+        markora::Preferences::standard(), markora::OverlayPlatform::x11(),
+        markora::captionEditorFactory());
+    QObject::connect(&instance, &markora::platform::SingleInstance::reopenRequested, delegate.get(),
+                     [&delegate] { delegate->applicationShouldHandleReopen(); });
+    delegate->applicationDidFinishLaunching();
+    if (const auto tool = requestedTool(QApplication::arguments()))
+        delegate->startAnnotatingWith(*tool);
 
     const int status = QApplication::exec();
-    overlay.reset();
+    delegate.reset();
     return status;
 }

@@ -62,6 +62,10 @@ void applyCaptionFormats(QTextDocument& document, const QFont& font, const QColo
     document.setDocumentMargin(0);
     document.setDefaultFont(font);
     document.setTextWidth(wrapWidth);
+    // A word longer than the wrap width breaks inside itself rather than running past it.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(captionWrapMode);
+    document.setDefaultTextOption(option);
 
     QTextCharFormat chars;
     chars.setFont(font);

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringView>
+#include <QTextOption>
 
 #include <memory>
 
@@ -19,6 +20,10 @@ namespace markora {
 // has no italic; Qt slants it.
 QFont captionFont(bool bold, bool italic, CaptionSize size);
 QFont captionFont(const CaptionFormatting& formatting);
+
+// How caption lines wrap: at word boundaries, and inside a word only when it alone is wider
+// than the wrap width.
+inline constexpr QTextOption::WrapMode captionWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
 
 // Line height of every caption line, as a proportion of the font's natural line height.
 inline constexpr qreal captionLineHeightPercent = 125;

@@ -1,5 +1,7 @@
 #include "capture/ToastHUD.h"
 
+#include <QPointer>
+
 #include "platform/WindowStacking.h"
 #include "shared/WindowFade.h"
 
@@ -95,7 +97,7 @@ void ToastHUD::show(const QString& message, QScreen* screen, double seconds) {
         m_stacking->prepareFloatingWidget(*bubble);
         m_stacking->keepAbove(*bubble, platform::StackingLayer::hud);
     }
-    fadeIn(*bubble, inSeconds);
+    fadeIn(bubble, inSeconds);
     if (m_stacking)
         m_stacking->restack();
     m_panel = bubble;
@@ -108,7 +110,10 @@ void ToastHUD::dismiss() {
         m_panel = nullptr;
         if (m_stacking)
             m_stacking->forget(*bubble);
-        fadeOut(*bubble, outSeconds, true);
+        fadeOut(bubble, outSeconds, [bubble = QPointer<QWidget>(bubble)] {
+            if (bubble)
+                bubble->deleteLater();
+        });
     }
 }
 

@@ -24,11 +24,9 @@ QString toRaw(Enum value, const std::pair<Enum, const char*> (&table)[N]) {
 }
 
 constexpr std::pair<Tool, const char*> toolNames[] = {
-    {Tool::cursor, "cursor"}, {Tool::pen, "pen"},
-    {Tool::highlighter, "highlighter"}, {Tool::arrow, "arrow"},
-    {Tool::line, "line"}, {Tool::rectangle, "rectangle"},
-    {Tool::ellipse, "ellipse"}, {Tool::text, "text"},
-    {Tool::eraser, "eraser"},
+    {Tool::cursor, "cursor"},   {Tool::pen, "pen"},   {Tool::highlighter, "highlighter"},
+    {Tool::arrow, "arrow"},     {Tool::line, "line"}, {Tool::rectangle, "rectangle"},
+    {Tool::ellipse, "ellipse"}, {Tool::text, "text"}, {Tool::eraser, "eraser"},
 };
 
 constexpr std::pair<CaptionSize, const char*> sizeNames[] = {
@@ -44,11 +42,19 @@ constexpr std::pair<CaptionAnchorEdge, const char*> edgeNames[] = {
 
 } // namespace
 
-QString rawValue(Tool tool) { return toRaw(tool, toolNames); }
-std::optional<Tool> toolFromRaw(QStringView raw) { return fromRaw(raw, toolNames); }
+QString rawValue(Tool tool) {
+    return toRaw(tool, toolNames);
+}
+std::optional<Tool> toolFromRaw(QStringView raw) {
+    return fromRaw(raw, toolNames);
+}
 
-QString rawValue(CaptionSize size) { return toRaw(size, sizeNames); }
-std::optional<CaptionSize> captionSizeFromRaw(QStringView raw) { return fromRaw(raw, sizeNames); }
+QString rawValue(CaptionSize size) {
+    return toRaw(size, sizeNames);
+}
+std::optional<CaptionSize> captionSizeFromRaw(QStringView raw) {
+    return fromRaw(raw, sizeNames);
+}
 
 qreal pointSize(CaptionSize size) {
     switch (size) {
@@ -62,12 +68,16 @@ qreal pointSize(CaptionSize size) {
     return 24;
 }
 
-QString rawValue(CaptionListMode mode) { return toRaw(mode, listNames); }
+QString rawValue(CaptionListMode mode) {
+    return toRaw(mode, listNames);
+}
 std::optional<CaptionListMode> captionListModeFromRaw(QStringView raw) {
     return fromRaw(raw, listNames);
 }
 
-QString rawValue(CaptionAnchorEdge edge) { return toRaw(edge, edgeNames); }
+QString rawValue(CaptionAnchorEdge edge) {
+    return toRaw(edge, edgeNames);
+}
 std::optional<CaptionAnchorEdge> captionAnchorEdgeFromRaw(QStringView raw) {
     return fromRaw(raw, edgeNames);
 }

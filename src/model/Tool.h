@@ -11,19 +11,20 @@ namespace markora {
 // The drawing tools, in the order the toolbar shows them.
 enum class Tool { cursor, pen, highlighter, arrow, line, rectangle, ellipse, text, eraser };
 
-inline constexpr std::array<Tool, 9> allTools{Tool::cursor,    Tool::pen,     Tool::highlighter,
-                                              Tool::arrow,     Tool::line,    Tool::rectangle,
-                                              Tool::ellipse,   Tool::text,    Tool::eraser};
+inline constexpr std::array<Tool, 9> allTools{Tool::cursor,  Tool::pen,  Tool::highlighter,
+                                              Tool::arrow,   Tool::line, Tool::rectangle,
+                                              Tool::ellipse, Tool::text, Tool::eraser};
 
 QString rawValue(Tool tool);
 std::optional<Tool> toolFromRaw(QStringView raw);
 
 // Every tool but the cursor makes or removes marks.
-constexpr bool isDrawingTool(Tool tool) { return tool != Tool::cursor; }
+constexpr bool isDrawingTool(Tool tool) {
+    return tool != Tool::cursor;
+}
 
 enum class CaptionSize { small, medium, large };
-inline constexpr std::array<CaptionSize, 3> allCaptionSizes{CaptionSize::small,
-                                                            CaptionSize::medium,
+inline constexpr std::array<CaptionSize, 3> allCaptionSizes{CaptionSize::small, CaptionSize::medium,
                                                             CaptionSize::large};
 QString rawValue(CaptionSize size);
 std::optional<CaptionSize> captionSizeFromRaw(QStringView raw);

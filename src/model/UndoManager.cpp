@@ -10,7 +10,9 @@ void UndoManager::setGroupsByEvent(bool on) {
     m_groupsByEvent = on;
 }
 
-void UndoManager::beginUndoGrouping() { ++m_level; }
+void UndoManager::beginUndoGrouping() {
+    ++m_level;
+}
 
 void UndoManager::endUndoGrouping() {
     if (m_level == 0)

@@ -414,6 +414,12 @@ bool OverlayWindowController::shouldIntercept(QPointF p) {
     for (const QRect& frame : ownWindowFrames())
         if (QRectF(frame).contains(p))
             return false;
+    // While a caption is edited the panels handle their own presses: the editor's bar and
+    // hint take theirs, and a press elsewhere reaches the canvas, which commits the caption.
+    const bool editingCaption = std::any_of(m_canvases.begin(), m_canvases.end(),
+                                            [](const CanvasView* c) { return c->captionEditor(); });
+    if (editingCaption)
+        return false;
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QPoint point = p.toPoint();
     const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {

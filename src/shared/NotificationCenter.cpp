@@ -39,8 +39,8 @@ void NotificationCenter::post(const QString& name, const void* object,
     }
 }
 
-ScopedObserver::ScopedObserver(NotificationCenter& center, const QString& name,
-                               const void* object, NotificationCenter::Handler handler)
+ScopedObserver::ScopedObserver(NotificationCenter& center, const QString& name, const void* object,
+                               NotificationCenter::Handler handler)
     : m_center(&center)
     , m_token(center.addObserver(name, object, std::move(handler))) {}
 
@@ -57,7 +57,9 @@ ScopedObserver& ScopedObserver::operator=(ScopedObserver&& other) noexcept {
     return *this;
 }
 
-ScopedObserver::~ScopedObserver() { reset(); }
+ScopedObserver::~ScopedObserver() {
+    reset();
+}
 
 void ScopedObserver::reset() {
     if (m_center && m_token.isValid())

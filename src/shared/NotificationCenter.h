@@ -31,7 +31,8 @@ public:
 
     private:
         friend class NotificationCenter;
-        explicit Token(std::uint64_t id) : m_id(id) {}
+        explicit Token(std::uint64_t id)
+            : m_id(id) {}
         std::uint64_t m_id = 0;
     };
 
@@ -45,8 +46,7 @@ public:
     Token addObserver(const QString& name, const void* object, Handler handler);
     void removeObserver(Token token);
 
-    void post(const QString& name, const void* object = nullptr,
-              const QVariantMap& userInfo = {});
+    void post(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});
 
     std::size_t observerCount() const { return m_observers.size(); }
 

@@ -18,7 +18,8 @@ std::optional<bool> storedBoolean(const QVariant& stored) {
 }
 
 Preferences::Preferences()
-    : m_settings(std::make_unique<QSettings>(QStringLiteral("Markora"), QStringLiteral("Markora"))) {}
+    : m_settings(
+          std::make_unique<QSettings>(QStringLiteral("Markora"), QStringLiteral("Markora"))) {}
 
 Preferences::Preferences(const QString& iniPath)
     : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
@@ -34,7 +35,9 @@ bool Preferences::boolValue(QLatin1StringView key, bool defaultValue) const {
     return storedBoolean(value(key)).value_or(defaultValue);
 }
 
-void Preferences::setBool(QLatin1StringView key, bool value) { setValue(key, value); }
+void Preferences::setBool(QLatin1StringView key, bool value) {
+    setValue(key, value);
+}
 
 QVariant Preferences::value(QLatin1StringView key) const {
     if (m_settings->status() == QSettings::AccessError)
@@ -46,8 +49,12 @@ void Preferences::setValue(QLatin1StringView key, const QVariant& value) {
     m_settings->setValue(QString(key), value);
 }
 
-void Preferences::remove(QLatin1StringView key) { m_settings->remove(QString(key)); }
+void Preferences::remove(QLatin1StringView key) {
+    m_settings->remove(QString(key));
+}
 
-void Preferences::sync() { m_settings->sync(); }
+void Preferences::sync() {
+    m_settings->sync();
+}
 
 } // namespace markora

@@ -19,6 +19,14 @@ namespace {
 const QString overlayTitle = QStringLiteral("Markora Overlay");
 const QRect leftMonitor(0, 0, 960, 1080);
 const QRect rightMonitor(960, 0, 960, 1080);
+// The toolbar sits at the top of the first monitor and shows a red swatch of its own.
+const QRect toolbarBand(0, 0, 1920, 64);
+
+QRect belowToolbar(const QRect& area) {
+    QRect result = area;
+    result.setTop(std::max(area.top(), toolbarBand.bottom() + 1));
+    return result;
+}
 
 // Two side-by-side virtual monitors with a compositor; the parameter says whether openbox
 // manages the windows.
@@ -57,13 +65,13 @@ protected:
 
     int redIn(const QRect& area) {
         settle();
-        return redPixelCount(session.grabScreen(), area);
+        return redPixelCount(session.grabScreen(), belowToolbar(area));
     }
 
     // Drawing shows once the application has painted it; a loaded machine takes a while.
     bool eventuallyRed(const QRect& area, int atLeast) {
         return XSession::waitUntil(
-            [&] { return redPixelCount(session.grabScreen(), area) > atLeast; }, 5s);
+            [&] { return redPixelCount(session.grabScreen(), belowToolbar(area)) > atLeast; }, 5s);
     }
 
     XSession session;
@@ -119,12 +127,12 @@ TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
     ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
     const int before = redIn(leftMonitor);
 
-    app.sendSignal(SIGUSR1);
+    toggleAnnotating(session);
     ASSERT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
     EXPECT_EQ(redIn(leftMonitor), 0);
 
-    app.sendSignal(SIGUSR1);
+    toggleAnnotating(session);
     ASSERT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
     EXPECT_TRUE(XSession::waitUntil([&] { return redIn(leftMonitor) == before; }, 5s));
@@ -289,7 +297,7 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
         int count = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
-                if (bubbleStrip.contains(x, y) == insideStrip &&
+                if (bubbleStrip.contains(x, y) == insideStrip && !toolbarBand.contains(x, y) &&
                     shown.pixel(x, y) != before.pixel(x, y))
                     ++count;
         return count;
@@ -307,13 +315,13 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
 
     drag(session, strokeOn(leftMonitor));
     EXPECT_TRUE(XSession::waitUntil(
-        [&] { return redPixelCount(session.grabScreen(), leftMonitor) > 100; }, 5s));
+        [&] { return redPixelCount(session.grabScreen(), belowToolbar(leftMonitor)) > 100; }, 5s));
 
     // Off and on again: the message is not repeated.
-    app.sendSignal(SIGUSR1);
+    toggleAnnotating(session);
     ASSERT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
-    app.sendSignal(SIGUSR1);
+    toggleAnnotating(session);
     ASSERT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
     EXPECT_EQ(app.log().count(QStringLiteral("needs a compositing manager")), 1);

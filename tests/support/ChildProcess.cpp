@@ -28,7 +28,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+    stop();
+}
 
 bool ChildProcess::start(const QString& program, const QStringList& arguments,
                          const Options& options) {
@@ -53,8 +55,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
     for (auto& e : envStorage)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    const QByteArray logFile = options.logPath.isEmpty() ? QByteArray("/dev/null")
-                                                         : options.logPath.toLocal8Bit();
+    const QByteArray logFile =
+        options.logPath.isEmpty() ? QByteArray("/dev/null") : options.logPath.toLocal8Bit();
 
     const pid_t pid = ::fork();
     if (pid < 0)

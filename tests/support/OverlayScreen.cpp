@@ -1,5 +1,7 @@
 #include "OverlayScreen.h"
 
+#include <QRegularExpression>
+
 namespace markora::testing {
 
 int redPixelCount(const QImage& screen, const QRect& area) {
@@ -45,6 +47,24 @@ void click(XSession& session, QPoint point) {
 
 bool logContains(ChildProcess& process, const QString& text, std::chrono::milliseconds timeout) {
     return XSession::waitUntil([&] { return process.log().contains(text); }, timeout);
+}
+
+QRect windowGeometry(XSession& session, const QString& windowId) {
+    QByteArray out;
+    if (session.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId},
+                    &out) != 0)
+        return {};
+    const QString text = QString::fromLatin1(out);
+    const auto value = [&](const char* key) {
+        const QRegularExpression pattern(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)));
+        return pattern.match(text).captured(1).toInt();
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+void toggleAnnotating(XSession& session) {
+    session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
 }
 
 } // namespace markora::testing

@@ -23,6 +23,12 @@ QStringList visibleWindows(XSession& session, const QString& name);
 void drag(XSession& session, const std::vector<QPoint>& path);
 void click(XSession& session, QPoint point);
 
+// The frame of a window in root coordinates; empty when it cannot be read.
+QRect windowGeometry(XSession& session, const QString& windowId);
+
+// Presses and releases the global shortcut that switches annotating (Ctrl+Shift+A).
+void toggleAnnotating(XSession& session);
+
 // Waits until the log of `process` contains `text`.
 bool logContains(ChildProcess& process, const QString& text,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));

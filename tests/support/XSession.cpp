@@ -72,10 +72,18 @@ XSession::~XSession() {
     }
 }
 
-QString XSession::pathFor(const QString& name) const { return m_dir->filePath(name); }
-QString XSession::configHome() const { return pathFor(QStringLiteral("config")); }
-QString XSession::dataHome() const { return pathFor(QStringLiteral("data")); }
-QString XSession::runtimeDir() const { return pathFor(QStringLiteral("runtime")); }
+QString XSession::pathFor(const QString& name) const {
+    return m_dir->filePath(name);
+}
+QString XSession::configHome() const {
+    return pathFor(QStringLiteral("config"));
+}
+QString XSession::dataHome() const {
+    return pathFor(QStringLiteral("data"));
+}
+QString XSession::runtimeDir() const {
+    return pathFor(QStringLiteral("runtime"));
+}
 
 std::map<QString, QString> XSession::environment() const {
     return {{QStringLiteral("DISPLAY"), m_display},
@@ -153,7 +161,9 @@ bool XSession::start(const Options& options) {
     return true;
 }
 
-bool XSession::hasCompositor() { return compositorOwnsSelection(m_display); }
+bool XSession::hasCompositor() {
+    return compositorOwnsSelection(m_display);
+}
 
 bool XSession::setMonitors(const std::vector<QRect>& monitors) {
     for (const auto& name : m_monitorNames)
@@ -191,8 +201,8 @@ ChildProcess& XSession::launch(const QString& program, const QStringList& argume
     return *m_children.back();
 }
 
-ChildProcess& XSession::launchMarkora(const QStringList& arguments) {
-    return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, QStringLiteral("markora.log"));
+ChildProcess& XSession::launchMarkora(const QStringList& arguments, const QString& logName) {
+    return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, logName);
 }
 
 int XSession::run(const QString& program, const QStringList& arguments, QByteArray* output) {
@@ -208,8 +218,8 @@ QImage XSession::grabScreen() {
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-bool XSession::waitUntil(const std::function<bool()>& condition,
-                         std::chrono::milliseconds timeout, std::chrono::milliseconds step) {
+bool XSession::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                         std::chrono::milliseconds step) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
         if (condition())

@@ -46,7 +46,8 @@ public:
     QString runtimeDir() const;
 
     // Starts the application under test; its output is kept in the session's folder.
-    ChildProcess& launchMarkora(const QStringList& arguments = {});
+    ChildProcess& launchMarkora(const QStringList& arguments = {},
+                                const QString& logName = QStringLiteral("markora.log"));
     ChildProcess& launch(const QString& program, const QStringList& arguments,
                          const QString& logName);
 

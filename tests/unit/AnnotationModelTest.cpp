@@ -11,8 +11,8 @@ TEST(ToolRawValues, ConstructionFromRawStringIsExactAndCaseSensitive) {
         const char* raw;
         std::optional<Tool> expected;
     };
-    const Case cases[] = {{"pen", Tool::pen},   {"Pen", std::nullopt}, {" pen", std::nullopt},
-                          {"pen ", std::nullopt}, {"", std::nullopt},  {"eraser", Tool::eraser},
+    const Case cases[] = {{"pen", Tool::pen},      {"Pen", std::nullopt}, {" pen", std::nullopt},
+                          {"pen ", std::nullopt},  {"", std::nullopt},    {"eraser", Tool::eraser},
                           {"cursor", Tool::cursor}};
     for (const auto& c : cases)
         EXPECT_EQ(toolFromRaw(QString::fromLatin1(c.raw)), c.expected) << c.raw;
@@ -49,17 +49,17 @@ TEST(CaptionValues, RawValuesAndSizesFollowTheirTables) {
     EXPECT_EQ(captionSizeFromRaw(u"huge"), std::nullopt);
 
     const CaptionFormatting defaults;
-    EXPECT_EQ(defaults, (CaptionFormatting{false, false, CaptionSize::medium,
-                                           CaptionListMode::none}));
-    EXPECT_NE(defaults, (CaptionFormatting{false, false, CaptionSize::medium,
-                                           CaptionListMode::bullet}));
+    EXPECT_EQ(defaults,
+              (CaptionFormatting{false, false, CaptionSize::medium, CaptionListMode::none}));
+    EXPECT_NE(defaults,
+              (CaptionFormatting{false, false, CaptionSize::medium, CaptionListMode::bullet}));
 }
 
 namespace {
 Annotation caption(std::optional<CaptionFormatting> formatting) {
     return Annotation(QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00cf4fc964ff}")),
-                      Tool::text, Qt::white, 4, {QPointF(10, 20)}, QStringLiteral("hi"),
-                      formatting, CaptionAnchorEdge::left, 460);
+                      Tool::text, Qt::white, 4, {QPointF(10, 20)}, QStringLiteral("hi"), formatting,
+                      CaptionAnchorEdge::left, 460);
 }
 } // namespace
 

@@ -11,8 +11,8 @@ namespace {
 class ToolControllerTest : public ::testing::Test {
 protected:
     ToolControllerTest() {
-        for (const auto name : {notifications::toolDidChange,
-                                notifications::toolControllerDidChange}) {
+        for (const auto name :
+             {notifications::toolDidChange, notifications::toolControllerDidChange}) {
             center.addObserver(name, nullptr, [this](const Notification& n) {
                 EXPECT_EQ(n.object, &controller);
                 EXPECT_TRUE(n.userInfo.isEmpty());
@@ -81,8 +81,7 @@ TEST_F(ToolControllerTest, OtherPropertiesPostOnlyOnEffectiveChange) {
     const std::vector<Case> cases{
         {"color", [&] { controller.setColor(QColor::fromRgb(255, 59, 48)); },
          [&] { controller.setColor(palette::systemBlue); }},
-        {"lineWidth", [&] { controller.setLineWidth(4.0); },
-         [&] { controller.setLineWidth(8.0); }},
+        {"lineWidth", [&] { controller.setLineWidth(4.0); }, [&] { controller.setLineWidth(8.0); }},
         {"arrowAutoCaption", [&] { controller.setArrowAutoCaption(false); },
          [&] { controller.setArrowAutoCaption(true); }},
         {"captionFormatting", [&] { controller.setCaptionFormatting(CaptionFormatting{}); },

@@ -1,0 +1,339 @@
+#include "app/AppDelegate.h"
+
+#include "app/GlobalShortcut.h"
+#include "app/StatusBarController.h"
+#include "canvas/CanvasView.h"
+#include "capture/ToastHUD.h"
+#include "capture/WhiteboardWindowController.h"
+#include "model/ToolController.h"
+#include "overlay/OverlayWindowController.h"
+#include "platform/GlobalHotKey.h"
+#include "settings/Updater.h"
+#include "shared/NonKeyToolbarPanel.h"
+#include "shared/NotificationNames.h"
+#include "shared/Preferences.h"
+#include "toolbar/ArrowVariantPanel.h"
+#include "toolbar/ToolbarPanelController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace markora {
+
+class AppDelegate::OverlaySide : public AnnotatingOverlay {
+public:
+    explicit OverlaySide(AppDelegate& app)
+        : m_app(app) {}
+    bool isActive() const override { return m_app.m_overlay->isActive(); }
+    void activate() override { m_app.m_overlay->activate(); }
+    void deactivate() override { m_app.m_overlay->deactivate(); }
+
+private:
+    AppDelegate& m_app;
+};
+
+class AppDelegate::ToolbarSide : public AnnotatingToolbar {
+public:
+    explicit ToolbarSide(AppDelegate& app)
+        : m_app(app) {}
+    void showPanel() override {
+        m_app.m_toolbar->showPanel();
+        m_app.m_platform.stacking->restack();
+    }
+    void hidePanel() override { m_app.m_toolbar->hidePanel(); }
+
+private:
+    AppDelegate& m_app;
+};
+
+AppDelegate::AppDelegate(ToolController& tools, NotificationCenter& center,
+                         Preferences& preferences, OverlayPlatform platform,
+                         CaptionEditorFactory editorFactory)
+    : m_tools(tools)
+    , m_center(center)
+    , m_preferences(preferences)
+    , m_platform(std::move(platform))
+    , m_editorFactory(std::move(editorFactory)) {}
+
+AppDelegate::~AppDelegate() {
+    m_observers.clear();
+    m_capture.reset();
+    m_whiteboard.reset();
+    m_shortcut.reset();
+    m_hotKey.reset();
+    m_statusBar.reset();
+    m_toolbar.reset();
+    m_overlay.reset();
+}
+
+QString AppDelegate::forceOnboardingMarkerPath() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    return QDir(data).filePath(QStringLiteral("Markora/force_onboarding"));
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    Updater::shared();
+    ToastHUD::shared().setStacking(m_platform.stacking.get());
+
+    m_overlay =
+        std::make_unique<OverlayWindowController>(m_platform, m_tools, m_center, m_editorFactory);
+    m_overlay->onShowToast = [](const QString& message, QScreen* screen, double seconds) {
+        ToastHUD::shared().show(message, screen, seconds);
+    };
+    m_toolbar = std::make_unique<ToolbarPanelController>(m_tools, m_center);
+    keepFloatingWindowsAbove();
+
+    m_overlaySide = std::make_unique<OverlaySide>(*this);
+    m_toolbarSide = std::make_unique<ToolbarSide>(*this);
+    m_statusBar = std::make_unique<StatusBarController>(m_tools, m_center, *m_overlaySide,
+                                                        *m_toolbarSide, Updater::shared());
+    m_statusBar->onOpenSettings = [this] { openSettingsWindow(); };
+    m_statusBar->onOpenWhiteboard = [this] { toggleWhiteboard(); };
+    // Qt only honours a shortcut of an action carried by a visible window; the toolbar is
+    // up whenever one of our windows has the keyboard.
+    m_toolbar->panel()->addActions(m_statusBar->applicationActions());
+
+    m_capture = std::make_unique<CaptureRequests>(
+        static_cast<CaptureTargets&>(*this), *m_platform.screenGrabber, QApplication::clipboard());
+    wireToolbar();
+    registerGlobalShortcut();
+    observeNotifications();
+
+    const QString marker = forceOnboardingMarkerPath();
+    if (!marker.isEmpty() && QFile::exists(marker)) {
+        QFile::remove(marker); // a failed delete leads to onboarding again next time
+        showOnboarding();
+        return;
+    }
+    // Both permissions always hold on X11, so the onboarding is only ever forced.
+    if (m_preferences.autoStartAnnotating() && !m_overlay->isActive())
+        startAnnotatingInCursorMode();
+    tellWhenThereIsNoTray();
+}
+
+void AppDelegate::keepFloatingWindowsAbove() {
+    auto& stacking = *m_platform.stacking;
+    for (QWidget* window : {static_cast<QWidget*>(m_toolbar->panel()),
+                            static_cast<QWidget*>(m_toolbar->variantPanel().panel())}) {
+        stacking.prepareFloatingWidget(*window);
+        stacking.keepAbove(*window, platform::StackingLayer::floating);
+    }
+}
+
+void AppDelegate::wireToolbar() {
+    m_toolbar->onUndo = [this] { undoLast(); };
+    m_toolbar->onRedo = [this] { redoLast(); };
+    m_toolbar->onClear = [this] { clearAnnotations(); };
+    m_toolbar->onCopyImage = [this] { copyImage(CaptureArea::visible); };
+    m_toolbar->onSaveImage = [this] { saveImage(CaptureArea::visible); };
+    m_toolbar->onCopyImageFull = [this] { copyImage(CaptureArea::fullScreen); };
+    m_toolbar->onSaveImageFull = [this] { saveImage(CaptureArea::fullScreen); };
+    m_toolbar->onWhiteboardToggle = [this] { toggleWhiteboard(); };
+}
+
+void AppDelegate::registerGlobalShortcut() {
+    m_hotKey = platform::createGlobalHotKey();
+    m_shortcut = std::make_unique<GlobalShortcut>(m_preferences, *m_hotKey);
+    m_shortcut->onConflict = [](const QString& message) {
+        std::fprintf(stderr, "markora: %s\n", qPrintable(message));
+        ToastHUD::shared().show(message, nullptr, 3.0);
+    };
+    QPointer<AppDelegate> self(this);
+    m_shortcut->registerKeyUpHandler([self] {
+        if (self && self->m_statusBar)
+            self->m_statusBar->smartToggle();
+    });
+}
+
+void AppDelegate::observeNotifications() {
+    m_observers.emplace_back(m_center, notifications::captureCopyRequested, nullptr,
+                             [this](const Notification&) { copyImage(CaptureArea::visible); });
+    m_observers.emplace_back(m_center, notifications::captureSaveRequested, nullptr,
+                             [this](const Notification&) { saveImage(CaptureArea::visible); });
+    m_observers.emplace_back(m_center, notifications::overlayWillActivate, nullptr,
+                             [this](const Notification&) {
+                                 if (m_whiteboard && m_whiteboard->isVisible())
+                                     m_whiteboard->hide();
+                             });
+}
+
+void AppDelegate::tellWhenThereIsNoTray() {
+    if (m_statusBar->isTrayAvailable())
+        return;
+    const QString message = QStringLiteral("No system tray: use Ctrl+Shift+A, or start "
+                                           "Markora again, to switch annotating");
+    std::fprintf(stderr, "markora: %s\n", qPrintable(message));
+    ToastHUD::shared().show(message, nullptr, 3.0);
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    // While the onboarding is open it is what the user sees; nothing else changes.
+    if (!m_statusBar)
+        return true;
+    m_statusBar->setActive(!m_overlay->isActive());
+    return false;
+}
+
+void AppDelegate::openSettingsWindow() {
+    ToastHUD::shared().show(QStringLiteral("Settings are not available in this version"), nullptr,
+                            1.4);
+}
+
+void AppDelegate::startAnnotatingInCursorMode() {
+    m_statusBar->startAnnotatingInCursorMode();
+}
+
+void AppDelegate::startAnnotatingWith(Tool tool) {
+    if (!isDrawingTool(tool))
+        return;
+    m_tools.setLastDrawingTool(tool);
+    if (m_overlay->isActive())
+        m_tools.setTool(tool);
+    else
+        m_statusBar->toggle();
+    m_statusBar->refreshMenuTitle();
+}
+
+void AppDelegate::showOnboarding() {
+    // The permission walk-through has nothing to ask for on X11 yet; finish at once.
+    onboardingDidComplete();
+}
+
+void AppDelegate::onboardingDidComplete() {
+    if (!m_overlay->isActive())
+        startAnnotatingInCursorMode();
+}
+
+void AppDelegate::toggleWhiteboard() {
+    if (m_whiteboard && m_whiteboard->isVisible()) {
+        m_whiteboard->hide();
+        return;
+    }
+    m_overlayWasActiveBeforeWhiteboard = m_overlay->isActive();
+    if (m_overlay->isActive())
+        m_statusBar->toggle();
+    if (!m_whiteboard) {
+        m_whiteboard =
+            std::make_unique<WhiteboardWindowController>(m_tools, m_center, m_editorFactory);
+        QPointer<AppDelegate> self(this);
+        m_whiteboard->onHide = [self] {
+            if (self)
+                self->whiteboardDidHide();
+        };
+        m_whiteboard->window()->addActions(m_statusBar->applicationActions());
+    }
+    m_whiteboard->showWhiteboard();
+    m_toolbarSide->showPanel();
+    m_toolbar->setWhiteboardOpen(true);
+}
+
+void AppDelegate::whiteboardDidHide() {
+    m_toolbar->setWhiteboardOpen(false);
+    if (m_overlayWasActiveBeforeWhiteboard) {
+        if (!m_overlay->isActive())
+            startAnnotatingInCursorMode();
+    } else {
+        m_toolbar->hidePanel();
+    }
+    m_overlayWasActiveBeforeWhiteboard = false;
+}
+
+void AppDelegate::undoLast() {
+    if (whiteboardIsKey()) {
+        m_whiteboard->canvas()->undoManager().undo();
+        m_whiteboard->canvas()->update();
+        return;
+    }
+    for (CanvasView* canvas : m_overlay->canvases()) {
+        canvas->undoManager().undo();
+        canvas->update();
+    }
+}
+
+void AppDelegate::redoLast() {
+    if (whiteboardIsKey()) {
+        m_whiteboard->canvas()->undoManager().redo();
+        m_whiteboard->canvas()->update();
+        return;
+    }
+    for (CanvasView* canvas : m_overlay->canvases()) {
+        canvas->undoManager().redo();
+        canvas->update();
+    }
+}
+
+void AppDelegate::clearAnnotations() {
+    if (whiteboardIsKey())
+        m_whiteboard->canvas()->clearAll();
+    else
+        m_overlay->clearAllCanvases();
+}
+
+void AppDelegate::copyImage(CaptureArea area) {
+    m_capture->copyImage(area);
+}
+void AppDelegate::saveImage(CaptureArea area) {
+    m_capture->saveImage(area);
+}
+
+// --- What captures need --------------------------------------------------------------------
+
+QScreen* AppDelegate::toolbarScreen() {
+    if (QWidget* panel = m_toolbar->panel(); panel && panel->isVisible()) {
+        if (QScreen* screen = QGuiApplication::screenAt(panel->geometry().center()))
+            return screen;
+    }
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary;
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+CanvasView* AppDelegate::canvasForScreen(QScreen* screen) {
+    const auto found = m_overlay->canvasForScreen(screen);
+    return found ? found->canvas : nullptr;
+}
+
+bool AppDelegate::whiteboardIsKey() {
+    return m_whiteboard && m_whiteboard->isKeyWindow();
+}
+
+std::optional<QImage> AppDelegate::renderWhiteboard() {
+    return m_whiteboard ? m_whiteboard->render() : std::nullopt;
+}
+
+void AppDelegate::suspendForCapture() {
+    m_overlay->suspend();
+    m_toolbar->suspend();
+    ToastHUD::shared().dismiss();
+}
+
+void AppDelegate::restoreAfterCapture() {
+    m_overlay->resume();
+    m_toolbar->resume();
+    m_platform.stacking->restack();
+}
+
+void AppDelegate::suspendToolbar() {
+    m_toolbar->suspend();
+}
+
+void AppDelegate::resumeToolbar() {
+    m_toolbar->resume();
+    m_platform.stacking->restack();
+}
+
+void AppDelegate::showToast(const QString& message, QScreen* screen, double seconds) {
+    ToastHUD::shared().show(message, screen, seconds);
+}
+
+} // namespace markora

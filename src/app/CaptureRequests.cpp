@@ -1,0 +1,104 @@
+#include "app/CaptureRequests.h"
+
+#include "canvas/CanvasView.h"
+#include "capture/CaptureCompositor.h"
+#include "capture/DisplayGrab.h"
+
+#include <QPointer>
+#include <QScreen>
+
+namespace markora {
+
+CaptureRequests::CaptureRequests(CaptureTargets& targets, platform::ScreenGrabber& grabber,
+                                 QClipboard* clipboard, QObject* parent)
+    : QObject(parent)
+    , presentSavePanel(&markora::presentSavePanel)
+    , m_targets(targets)
+    , m_grabber(grabber)
+    , m_clipboard(clipboard) {}
+
+void CaptureRequests::copyImage(CaptureArea area) {
+    if (!m_targets.whiteboardIsKey()) {
+        captureScreen(CaptureDestination::clipboard, area);
+        return;
+    }
+    const auto image = m_targets.renderWhiteboard();
+    if (!image) {
+        m_targets.showToast(QStringLiteral("Could not render whiteboard"), nullptr, messageSeconds);
+        return;
+    }
+    copyToClipboard(*image, m_clipboard);
+    m_targets.showToast(QStringLiteral("Copied to clipboard"), nullptr, messageSeconds);
+}
+
+void CaptureRequests::saveImage(CaptureArea area) {
+    if (!m_targets.whiteboardIsKey()) {
+        captureScreen(CaptureDestination::save, area);
+        return;
+    }
+    const auto image = m_targets.renderWhiteboard();
+    if (!image) {
+        m_targets.showToast(QStringLiteral("Could not render whiteboard"), nullptr, messageSeconds);
+        return;
+    }
+    m_targets.suspendToolbar();
+    presentSavePanel(
+        *image, [this] { m_targets.resumeToolbar(); },
+        [this](const QString&) { showWriteFailure(nullptr); });
+}
+
+void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea area) {
+    QScreen* screen = m_targets.toolbarScreen();
+    if (!screen)
+        return;
+    CanvasView* canvas = m_targets.canvasForScreen(screen);
+    if (!canvas) {
+        m_targets.showToast(QStringLiteral("Activate annotating first"), screen, messageSeconds);
+        return;
+    }
+    QPointer<QScreen> guardedScreen(screen);
+    QPointer<CanvasView> guardedCanvas(canvas);
+    auto* grab = new DisplayGrab(
+        screen, m_grabber,
+        {[this] { m_targets.suspendForCapture(); }, [this] { m_targets.restoreAfterCapture(); }},
+        [this, destination, area, guardedScreen, guardedCanvas](std::optional<QImage> picture) {
+            std::optional<QImage> image;
+            if (picture && guardedScreen && guardedCanvas) {
+                const auto plan =
+                    planCapture(guardedScreen->geometry(), guardedScreen->availableGeometry(),
+                                picture->size(), area);
+                if (plan)
+                    image = compositeCapture(*picture, *plan, guardedCanvas->store().annotations(),
+                                             guardedCanvas->height());
+            }
+            if (!image) {
+                m_targets.showToast(QStringLiteral("Capture failed"), guardedScreen,
+                                    messageSeconds);
+                return;
+            }
+            deliver(destination, *image, guardedScreen);
+        },
+        this);
+    grab->start();
+}
+
+void CaptureRequests::deliver(CaptureDestination destination, const QImage& image,
+                              QScreen* screen) {
+    if (destination == CaptureDestination::clipboard) {
+        copyToClipboard(image, m_clipboard);
+        m_targets.showToast(QStringLiteral("Copied to clipboard"), screen, messageSeconds);
+        return;
+    }
+    m_targets.suspendForCapture();
+    QPointer<QScreen> guardedScreen(screen);
+    presentSavePanel(
+        image, [this] { m_targets.restoreAfterCapture(); },
+        [this, guardedScreen](const QString&) { showWriteFailure(guardedScreen); });
+}
+
+void CaptureRequests::showWriteFailure(QScreen* screen) {
+    // Losing the user's picture without a word would be worse than the message.
+    m_targets.showToast(QStringLiteral("Could not save image"), screen, messageSeconds);
+}
+
+} // namespace markora

@@ -1,0 +1,78 @@
+#include "app/GlobalShortcut.h"
+
+#include "app/KeyCodeTable.h"
+#include "shared/Preferences.h"
+
+namespace markora {
+namespace {
+QLatin1StringView preferenceKey() {
+    static const QByteArray key =
+        shortcutPreferenceKey(GlobalShortcutName::toggleAnnotating).toLatin1();
+    return QLatin1StringView(key);
+}
+} // namespace
+
+GlobalShortcut::GlobalShortcut(Preferences& preferences, platform::GlobalHotKey& hotKey,
+                               QObject* parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_hotKey(hotKey) {
+    connect(&m_hotKey, &platform::GlobalHotKey::released, this, [this] {
+        if (m_onKeyUp)
+            m_onKeyUp();
+    });
+}
+
+void GlobalShortcut::registerKeyUpHandler(std::function<void()> onKeyUp) {
+    m_onKeyUp = std::move(onKeyUp);
+    apply();
+}
+
+StoredShortcut GlobalShortcut::stored() const {
+    return StoredShortcut::fromStoredValue(m_preferences.value(preferenceKey()));
+}
+
+std::optional<KeyCombination> GlobalShortcut::effectiveKeys() const {
+    return stored().effective(defaultToggleAnnotatingShortcut);
+}
+
+void GlobalShortcut::store(const StoredShortcut& shortcut) {
+    const QVariant value = shortcut.toStoredValue();
+    if (value.isValid())
+        m_preferences.setValue(preferenceKey(), value);
+    else
+        m_preferences.remove(preferenceKey());
+    m_preferences.sync();
+    if (m_onKeyUp)
+        apply();
+}
+
+std::optional<platform::GlobalHotKey::Keys> GlobalShortcut::hotKeyFor(const KeyCombination& keys) {
+    const auto entry = keyForCarbonCode(keys.carbonKeyCode);
+    if (!entry)
+        return std::nullopt;
+    platform::GlobalHotKey::Keys result;
+    result.keysym = entry->keysym;
+    result.control = keys.carbonModifiers & carbon::commandKey;
+    result.shift = keys.carbonModifiers & carbon::shiftKey;
+    result.alt = keys.carbonModifiers & carbon::optionKey;
+    result.super = keys.carbonModifiers & carbon::controlKey;
+    return result;
+}
+
+void GlobalShortcut::apply() {
+    const auto keys = effectiveKeys();
+    const auto hotKey = keys ? hotKeyFor(*keys) : std::nullopt;
+    const auto result = m_hotKey.setKeys(hotKey);
+    if (result != platform::GlobalHotKey::GrabResult::heldByAnotherClient || !keys)
+        return;
+    if (m_reportedConflict == keys)
+        return;
+    m_reportedConflict = keys;
+    if (onConflict)
+        onConflict(QStringLiteral("%1 is already used by another application. Choose another "
+                                  "shortcut for Markora in Settings.")
+                       .arg(describe(*keys)));
+}
+
+} // namespace markora

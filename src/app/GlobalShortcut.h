@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/ShortcutStorage.h"
+#include "platform/GlobalHotKey.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace markora {
+
+class Preferences;
+
+// The "toggleAnnotating" shortcut: what is stored for it, and the system-wide key that
+// serves it. A recorded or cleared shortcut takes effect at once.
+class GlobalShortcut : public QObject {
+    Q_OBJECT
+public:
+    GlobalShortcut(Preferences& preferences, platform::GlobalHotKey& hotKey,
+                   QObject* parent = nullptr);
+
+    // Starts listening; `onKeyUp` runs on every release of the combination in force.
+    void registerKeyUpHandler(std::function<void()> onKeyUp);
+
+    StoredShortcut stored() const;
+    std::optional<KeyCombination> effectiveKeys() const;
+    // Records (or clears) the shortcut as the recorder control does.
+    void store(const StoredShortcut& shortcut);
+
+    // Told once per combination that another client already holds.
+    std::function<void(const QString& message)> onConflict;
+
+    static std::optional<platform::GlobalHotKey::Keys> hotKeyFor(const KeyCombination& keys);
+
+private:
+    void apply();
+
+    Preferences& m_preferences;
+    platform::GlobalHotKey& m_hotKey;
+    std::function<void()> m_onKeyUp;
+    std::optional<KeyCombination> m_reportedConflict;
+};
+
+} // namespace markora

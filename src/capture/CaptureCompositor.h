@@ -1,0 +1,23 @@
+#pragma once
+
+#include "capture/CaptureGeometry.h"
+#include "model/Annotation.h"
+
+#include <QImage>
+
+#include <optional>
+#include <span>
+
+namespace markora {
+
+// Cuts the planned region out of a display grab and paints a canvas's committed marks over
+// it with the same renderer as the screen, at the grab's scale. `canvasHeight` is the height
+// in points of the canvas that covers the whole display. No image when it cannot be made.
+std::optional<QImage> compositeCapture(const QImage& grab, const CapturePlan& plan,
+                                       std::span<const Annotation> marks, qreal canvasHeight);
+
+// The whiteboard's picture: its marks on white, at `devicePixelRatio` pixels per point.
+std::optional<QImage> renderOnWhite(QSizeF sizeInPoints, qreal devicePixelRatio,
+                                    std::span<const Annotation> marks);
+
+} // namespace markora

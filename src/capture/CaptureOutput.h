@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QMimeData>
+#include <QString>
+
+#include <functional>
+#include <future>
+#include <memory>
+
+class QClipboard;
+class QWidget;
+
+namespace markora {
+
+// Why a capture produced no image.
+enum class CaptureError { captureFailed, permissionDenied, noMatchingDisplay, encodingFailed };
+
+// "Screenshot-yyyy-MM-dd-HH-mm-ss.png" for the given local time.
+QString defaultFileName(const QDateTime& when = QDateTime::currentDateTime());
+
+QByteArray encodeImage(const QImage& image, const char* format);
+
+// Clipboard content offering the same image as PNG and TIFF. Both encodings start on
+// worker threads at once, so putting an image on the clipboard costs the main thread
+// next to nothing; a paster that asks before an encoding is done waits for it.
+class ClipboardImageData : public QMimeData {
+    Q_OBJECT
+public:
+    explicit ClipboardImageData(const QImage& image);
+    ~ClipboardImageData() override;
+
+    static constexpr const char* pngType = "image/png";
+    static constexpr const char* tiffType = "image/tiff";
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    std::shared_future<QByteArray> m_png;
+    std::shared_future<QByteArray> m_tiff;
+};
+
+// Replaces the clipboard's content with the image. On X11 the content lives as long as
+// Markora runs.
+void copyToClipboard(const QImage& image, QClipboard* clipboard);
+
+// Shows a non-blocking "Save Annotation" dialog for a PNG in the Desktop folder under the
+// default name. `completion` runs once it closes, whatever the outcome; `onWriteFailed`
+// runs first when the user confirmed a file that could not be written.
+void presentSavePanel(const QImage& image, std::function<void()> completion,
+                      std::function<void(const QString& path)> onWriteFailed = {});
+
+// Writes the image as PNG; false when encoding or writing failed.
+bool writePng(const QImage& image, const QString& path);
+
+} // namespace markora

@@ -1,0 +1,61 @@
+#include "capture/DisplayGrab.h"
+
+#include "platform/ScreenGrabber.h"
+
+namespace markora {
+
+DisplayGrab::DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,
+                         Completion completion, QObject* parent)
+    : DisplayGrab(screen, grabber, std::move(hooks), std::move(completion), Timing{}, parent) {}
+
+DisplayGrab::DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,
+                         Completion completion, Timing timing, QObject* parent)
+    : QObject(parent)
+    , m_screen(screen)
+    , m_grabber(grabber)
+    , m_hooks(std::move(hooks))
+    , m_completion(std::move(completion))
+    , m_timing(timing) {
+    m_timer.setInterval(m_timing.pollInterval);
+    connect(&m_timer, &QTimer::timeout, this, &DisplayGrab::poll);
+}
+
+void DisplayGrab::start() {
+    if (!m_screen) {
+        finish(std::nullopt);
+        return;
+    }
+    m_withOurs = m_grabber.grab(*m_screen);
+    if (m_hooks.withdraw)
+        m_hooks.withdraw();
+    m_elapsed.start();
+    m_timer.start();
+}
+
+void DisplayGrab::poll() {
+    if (!m_screen) {
+        finish(std::nullopt);
+        return;
+    }
+    QImage current = m_grabber.grab(*m_screen);
+    const qint64 now = m_elapsed.elapsed();
+    const bool steady = !current.isNull() && current == m_previous;
+    if (!steady)
+        m_steadySince = now;
+    const bool changed = current != m_withOurs;
+    const bool settled = steady && (changed || now - m_steadySince >= m_timing.settleWhenUnchanged);
+    m_previous = std::move(current);
+    if (settled || now >= m_timing.giveUpAfter)
+        finish(m_previous.isNull() ? std::nullopt : std::optional<QImage>(m_previous));
+}
+
+void DisplayGrab::finish(std::optional<QImage> image) {
+    m_timer.stop();
+    if (m_elapsed.isValid() && m_hooks.restore)
+        m_hooks.restore();
+    if (m_completion)
+        m_completion(std::move(image));
+    deleteLater();
+}
+
+} // namespace markora

@@ -1,0 +1,114 @@
+#include "OverlayScreen.h"
+#include "XSession.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace markora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString overlayTitle = QStringLiteral("Markora Overlay");
+
+// Rows of the area that hold red (caption text) pixels.
+int redRows(const QImage& screen, const QRect& area) {
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (redPixelCount(screen, QRect(area.left(), y, area.width(), 1)) > 0)
+            ++rows;
+    return rows;
+}
+
+// Dashed editor border pixels: the editor draws its box in the text colour too, so the box
+// is told apart from text by where it lies: a column just left of the anchor.
+bool editorBoxAt(const QImage& screen, QPoint anchor) {
+    return redPixelCount(screen, QRect(anchor.x() - 10, anchor.y(), 4, 40)) > 5;
+}
+
+class CaptionEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.start({})) << session.error().toStdString(); }
+
+    ChildProcess& start(const QString& tool) {
+        ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] { return visibleWindows(session, overlayTitle).size() == 1; }, 10s))
+            << app.log().toStdString();
+        QThread::msleep(300);
+        return app;
+    }
+
+    void key(const QString& keys) { session.xdotool({QStringLiteral("key"), keys}); }
+    void type(const QString& text) {
+        session.xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+    QImage screen() {
+        QThread::msleep(300);
+        return session.grabScreen();
+    }
+
+    XSession session;
+};
+
+} // namespace
+
+TEST_F(CaptionEndToEnd, ANumberedTwoLineCaptionIsDrawnAndUndone) {
+    ChildProcess& app = start(QStringLiteral("text"));
+    const QPoint anchor(600, 500);
+    click(session, anchor);
+    QThread::msleep(300);
+    // The numbered-list pill is the last of the bar that sits above the editor's box.
+    click(session, anchor + QPoint(196, -29));
+    type(QStringLiteral("first"));
+    key(QStringLiteral("shift+Return"));
+    type(QStringLiteral("second"));
+    const QRect captionArea(anchor.x() - 20, anchor.y() - 10, 500, 140);
+    const QImage editing = screen();
+    EXPECT_TRUE(editorBoxAt(editing, anchor)) << app.log().toStdString();
+
+    key(QStringLiteral("Return"));
+    const QImage committed = screen();
+    EXPECT_FALSE(editorBoxAt(committed, anchor)) << "the editor closed";
+    // Two lines of 24-point text: more rows of ink than one line could have.
+    const int rows = redRows(committed, captionArea);
+    EXPECT_GT(rows, 28) << "two lines drawn";
+    EXPECT_GT(redPixelCount(committed, captionArea), 200);
+    // What is drawn is where it was typed.
+    EXPECT_GT(redPixelCount(committed, QRect(anchor.x(), anchor.y(), 200, 70)), 100);
+
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_EQ(redPixelCount(screen(), captionArea), 0);
+    EXPECT_TRUE(app.isRunning());
+}
+
+TEST_F(CaptionEndToEnd, ACaptionedArrowOpensItsEditorBehindTheTail) {
+    ChildProcess& app = start(QStringLiteral("arrow"));
+    QStringList variants;
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            variants = visibleWindows(session, QStringLiteral("Markora Arrow Variants"));
+            return !variants.isEmpty();
+        },
+        5s))
+        << app.log().toStdString();
+    const QRect panel = windowGeometry(session, variants.first());
+    click(session, QPoint(panel.left() + panel.width() * 3 / 4, panel.center().y()));
+    QThread::msleep(200);
+
+    // Tail at (800, 600), tip 300 to the right: the caption hangs 22 behind the tail, its
+    // right edge at the anchor, extending away from the arrow.
+    const QPoint tail(800, 600);
+    drag(session, {tail, tail + QPoint(100, 0), tail + QPoint(300, 0)});
+    type(QStringLiteral("note"));
+    const QImage editing = screen();
+    const QPoint anchor = tail - QPoint(22, 0);
+    // The text lies left of the anchor; below the shaft, right of it, there is none.
+    EXPECT_GT(redPixelCount(editing, QRect(anchor.x() - 250, anchor.y() - 12, 250, 60)), 20)
+        << app.log().toStdString();
+    EXPECT_EQ(redPixelCount(editing, QRect(anchor.x() + 30, anchor.y() + 8, 250, 40)), 0);
+    key(QStringLiteral("Return"));
+    EXPECT_GT(redPixelCount(screen(), QRect(anchor.x() - 250, anchor.y(), 248, 40)), 50);
+}

@@ -1,0 +1,157 @@
+#include "OverlayScreen.h"
+#include "XSession.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace markora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString overlayTitle = QStringLiteral("Markora Overlay");
+const QString toolbarTitle = QStringLiteral("Markora Toolbar");
+const QRect leftMonitor(0, 0, 960, 1080);
+const QRect rightMonitor(960, 0, 960, 1080);
+// Below the toolbar, which shows a red swatch of its own.
+const QRect drawingArea(0, 80, 1920, 1000);
+
+// Command buttons counted from the toolbar's right edge: clear is last, undo and redo
+// come before whiteboard and capture.
+constexpr int undoFromRight = 194;
+constexpr int redoFromRight = 152;
+constexpr int clearFromRight = 27;
+
+// A fresh user on a desktop with a compositor, a tray and two monitors.
+class ShellEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XSession::Options options;
+        options.monitors = {leftMonitor, rightMonitor};
+        ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+        session.launch(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                        QStringLiteral("--align"), QStringLiteral("right"),
+                        QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                        QStringLiteral("--width"), QStringLiteral("120"),
+                        QStringLiteral("--height"), QStringLiteral("24")},
+                       QStringLiteral("trayer.log"));
+        // The tray host owns the tray selection once it is up.
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] {
+                QByteArray out;
+                session.run(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")},
+                    &out);
+                return !out.trimmed().isEmpty();
+            },
+            10s));
+    }
+
+    int red(const QRect& area) {
+        QThread::msleep(300);
+        return redPixelCount(session.grabScreen(), area);
+    }
+
+    QRect toolbarFrame() {
+        const QStringList toolbars = visibleWindows(session, toolbarTitle);
+        return toolbars.isEmpty() ? QRect() : windowGeometry(session, toolbars.first());
+    }
+
+    void clickToolbarButton(int fromRight) {
+        const QRect frame = toolbarFrame();
+        ASSERT_FALSE(frame.isEmpty());
+        click(session, QPoint(frame.right() + 1 - fromRight, frame.center().y()));
+    }
+
+    XSession session;
+};
+
+std::vector<QPoint> strokeOn(const QRect& monitor) {
+    const QPoint c = monitor.center();
+    return {c + QPoint(-150, -60), c + QPoint(-50, -20), c + QPoint(50, 20), c + QPoint(150, 60)};
+}
+
+} // namespace
+
+TEST_F(ShellEndToEnd, FromAFreshStartToDrawingUndoingAndSwitchingOff) {
+    const QRect windowFrame(1300, 700, 300, 200);
+    ChildProcess& window = session.launch(
+        QStringLiteral(MARKORA_TEST_WINDOW),
+        {QString::number(windowFrame.x()), QString::number(windowFrame.y()),
+         QString::number(windowFrame.width()), QString::number(windowFrame.height())},
+        QStringLiteral("window.log"));
+    ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
+
+    ChildProcess& app = session.launchMarkora();
+    // Cursor mode: overlay and toolbar are up, and clicks reach the window underneath.
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            return visibleWindows(session, overlayTitle).size() == 2 &&
+                   visibleWindows(session, toolbarTitle).size() == 1;
+        },
+        10s))
+        << app.log().toStdString();
+    QThread::msleep(300);
+    click(session, windowFrame.center());
+    EXPECT_TRUE(logContains(window, QStringLiteral("press")));
+    EXPECT_FALSE(app.log().contains(QStringLiteral("No system tray"))) << app.log().toStdString();
+
+    // The shortcut selects the pen; a drag draws; Ctrl+Z on the overlay takes it back.
+    toggleAnnotating(session);
+    QThread::msleep(300);
+    drag(session, strokeOn(leftMonitor));
+    EXPECT_GT(red(drawingArea), 100) << app.log().toStdString();
+    session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    EXPECT_EQ(red(drawingArea), 0);
+
+    // The toolbar's undo, redo and clear act on both displays at once.
+    drag(session, strokeOn(leftMonitor));
+    drag(session, strokeOn(rightMonitor));
+    ASSERT_GT(red(leftMonitor.intersected(drawingArea)), 100);
+    ASSERT_GT(red(rightMonitor), 100);
+    clickToolbarButton(undoFromRight);
+    EXPECT_EQ(red(drawingArea), 0) << "one undo takes the latest step on every display";
+    clickToolbarButton(redoFromRight);
+    EXPECT_GT(red(leftMonitor.intersected(drawingArea)), 100);
+    EXPECT_GT(red(rightMonitor), 100);
+    clickToolbarButton(clearFromRight);
+    EXPECT_EQ(red(drawingArea), 0);
+
+    // The shortcut again: annotating off, toolbar gone.
+    toggleAnnotating(session);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            return visibleWindows(session, overlayTitle).isEmpty() &&
+                   visibleWindows(session, toolbarTitle).isEmpty();
+        },
+        5s));
+    EXPECT_TRUE(app.isRunning());
+}
+
+TEST_F(ShellEndToEnd, ASecondLaunchTogglesTheRunningInstance) {
+    ChildProcess& app = session.launchMarkora();
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 10s))
+        << app.log().toStdString();
+
+    // Reopen while on switches annotating off ...
+    ChildProcess& second = session.launchMarkora({}, QStringLiteral("second.log"));
+    const auto status = second.waitForExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << second.log().toStdString();
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
+
+    // ... and on again, in cursor mode, with still just one overlay per display.
+    ChildProcess& third = session.launchMarkora({}, QStringLiteral("third.log"));
+    EXPECT_TRUE(third.waitForExit(10s).has_value());
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
+    QThread::msleep(500);
+    EXPECT_EQ(visibleWindows(session, overlayTitle).size(), 2);
+    EXPECT_EQ(visibleWindows(session, toolbarTitle).size(), 1);
+    EXPECT_TRUE(app.isRunning());
+}

@@ -1,0 +1,136 @@
+#include "capture/CaptureCompositor.h"
+#include "capture/DisplayGrab.h"
+#include "platform/ScreenGrabber.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+
+namespace {
+
+QImage checkerGrab(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(40, 40, 40));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, size.width() / 2, size.height() / 2, QColor(200, 200, 200));
+    return image;
+}
+
+Annotation redLine(QPointF from, QPointF to) {
+    return Annotation::make(Tool::line, QColor(255, 0, 0), 4, {from, to});
+}
+
+bool isRed(QRgb pixel) {
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+} // namespace
+
+TEST(CaptureCompositing, MarksLandAtTheirOnScreenPositionInsideTheCrop) {
+    // A 400 × 300 display whose visible area leaves out a 20-point strip at the top.
+    const QRect frame(0, 0, 400, 300);
+    const QRect visible(0, 20, 400, 280);
+    const auto plan = planCapture(frame, visible, {400, 300}, CaptureArea::visible);
+    ASSERT_TRUE(plan);
+    // A horizontal line 100 points above the bottom: y-down 200 on screen, 180 in the crop.
+    const std::vector marks{redLine({50, 100}, {350, 100})};
+    const auto image = compositeCapture(checkerGrab({400, 300}), *plan, marks, 300);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(400, 280));
+    EXPECT_TRUE(isRed(image->pixel(200, 180)));
+    EXPECT_FALSE(isRed(image->pixel(200, 200)));
+    // The grab's light quadrant starts 20 pixels higher in the cropped image.
+    EXPECT_EQ(qRed(image->pixel(10, 0)), 200);
+    EXPECT_EQ(qRed(image->pixel(10, 140)), 40);
+}
+
+TEST(CaptureCompositing, AGrabTwiceTheFrameDoublesPositionsAndWidths) {
+    const QRect frame(0, 0, 400, 300);
+    const auto plan = planCapture(frame, frame, {800, 600}, CaptureArea::fullScreen);
+    ASSERT_TRUE(plan);
+    const std::vector marks{redLine({50, 100}, {350, 100})};
+    const auto image = compositeCapture(checkerGrab({800, 600}), *plan, marks, 300);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(800, 600));
+    // 4-point line → 8 pixels thick around y-down 400.
+    EXPECT_TRUE(isRed(image->pixel(400, 397)));
+    EXPECT_TRUE(isRed(image->pixel(400, 402)));
+    EXPECT_FALSE(isRed(image->pixel(400, 407)));
+    EXPECT_TRUE(isRed(image->pixel(680, 400)));
+}
+
+TEST(WhiteboardRender, MarksOnWhiteAtTheWindowsPixelRatio) {
+    const std::vector marks{redLine({10, 10}, {90, 10})};
+    const auto image = renderOnWhite({100, 50}, 2, marks);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(200, 100));
+    EXPECT_EQ(image->pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_TRUE(isRed(image->pixel(100, 80)));
+    EXPECT_FALSE(renderOnWhite({0, 50}, 2, marks));
+}
+
+namespace {
+// Plays back a sequence of pictures, one per grab; the last one repeats.
+struct ScriptedGrabber : platform::ScreenGrabber {
+    std::vector<QImage> pictures;
+    std::size_t next = 0;
+    QImage grab(QScreen&) override {
+        const QImage& picture = pictures[std::min(next, pictures.size() - 1)];
+        ++next;
+        return picture;
+    }
+};
+
+QImage solid(QColor color) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+std::optional<QImage> runGrab(ScriptedGrabber& grabber, QStringList& log) {
+    std::optional<QImage> result;
+    bool done = false;
+    auto* grab = new DisplayGrab(
+        QGuiApplication::primaryScreen(), grabber,
+        {[&] { log << "withdraw"; }, [&] { log << "restore"; }},
+        [&](std::optional<QImage> image) {
+            log << "done";
+            result = std::move(image);
+            done = true;
+        },
+        DisplayGrab::Timing{1, 30, 2000});
+    grab->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return result;
+}
+} // namespace
+
+TEST(DisplayGrab, WaitsUntilOurWindowsAreGoneAndTheDisplayIsSteady) {
+    ScriptedGrabber grabber;
+    const QImage ours = solid(Qt::red);
+    const QImage fading = solid(Qt::darkRed);
+    const QImage desktop = solid(Qt::blue);
+    grabber.pictures = {ours, ours, ours, fading, desktop, desktop};
+    QStringList log;
+    const auto image = runGrab(grabber, log);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(*image, desktop) << "neither our windows nor a fade frame may be in the grab";
+    EXPECT_EQ(log, (QStringList{"withdraw", "restore", "done"}));
+}
+
+TEST(DisplayGrab, AcceptsASteadyPictureWhenNothingOfOursWasShowing) {
+    ScriptedGrabber grabber;
+    grabber.pictures = {solid(Qt::blue)};
+    QStringList log;
+    const auto image = runGrab(grabber, log);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(*image, solid(Qt::blue));
+    EXPECT_EQ(log.last(), "done");
+}

@@ -1,0 +1,164 @@
+#include "app/CaptureRequests.h"
+#include "canvas/CanvasView.h"
+#include "capture/WhiteboardWindowController.h"
+#include "model/DrawingAction.h"
+#include "model/ToolController.h"
+#include "platform/ScreenGrabber.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+
+namespace {
+
+struct FakeTargets : CaptureTargets {
+    QStringList log;
+    CanvasView* canvas = nullptr;
+    bool whiteboardKey = false;
+    std::optional<QImage> whiteboardImage;
+
+    QScreen* toolbarScreen() override { return QGuiApplication::primaryScreen(); }
+    CanvasView* canvasForScreen(QScreen*) override { return canvas; }
+    bool whiteboardIsKey() override { return whiteboardKey; }
+    std::optional<QImage> renderWhiteboard() override { return whiteboardImage; }
+    void suspendForCapture() override { log << "suspend"; }
+    void restoreAfterCapture() override { log << "restore"; }
+    void suspendToolbar() override { log << "suspendToolbar"; }
+    void resumeToolbar() override { log << "resumeToolbar"; }
+    void showToast(const QString& message, QScreen*, double seconds) override {
+        log << QStringLiteral("toast:%1:%2").arg(message).arg(seconds);
+    }
+};
+
+// The display shows our marks-free desktop: one steady colour.
+struct SteadyGrabber : platform::ScreenGrabber {
+    QImage grab(QScreen& screen) override {
+        QImage image(screen.geometry().size(), QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 30));
+        return image;
+    }
+};
+
+class CaptureRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        requests.presentSavePanel = [this](const QImage& image, std::function<void()> completion,
+                                           std::function<void(const QString&)> onWriteFailed) {
+            targets.log << "panel";
+            saved = image;
+            if (failWrite)
+                onWriteFailed(QStringLiteral("/nowhere.png"));
+            completion();
+        };
+    }
+
+    void waitFor(const QString& entry) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!targets.log.contains(entry) && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    NotificationCenter center;
+    ToolController tools{center};
+    FakeTargets targets;
+    SteadyGrabber grabber;
+    CaptureRequests requests{targets, grabber, QApplication::clipboard()};
+    QImage saved;
+    bool failWrite = false;
+};
+
+} // namespace
+
+TEST_F(CaptureRequestsTest, CopyBeforeAnyOverlayAsksToActivateFirst) {
+    requests.copyImage(CaptureArea::visible);
+    EXPECT_EQ(targets.log, QStringList{"toast:Activate annotating first:1.4"});
+}
+
+TEST_F(CaptureRequestsTest, CopyGrabsWithoutOurWindowsAndPutsTheMarksOnTheClipboard) {
+    CanvasView canvas(tools, center, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    canvas.resize(screen.size());
+    DrawingAction::add(
+        Annotation::make(Tool::line, QColor(255, 0, 0), 8, {QPointF(100, 100), QPointF(300, 100)}))
+        .apply(canvas.store(), canvas.undoManager());
+    targets.canvas = &canvas;
+
+    requests.copyImage(CaptureArea::fullScreen);
+    waitFor("toast:Copied to clipboard:1.4");
+    EXPECT_EQ(targets.log, (QStringList{"suspend", "restore", "toast:Copied to clipboard:1.4"}));
+    const QImage pasted =
+        QImage::fromData(QApplication::clipboard()->mimeData()->data("image/png"));
+    ASSERT_EQ(pasted.size(), screen.size());
+    EXPECT_EQ(pasted.pixel(200, screen.height() - 100), qRgb(255, 0, 0));
+    EXPECT_EQ(pasted.pixel(200, 20), qRgb(10, 20, 30));
+}
+
+TEST_F(CaptureRequestsTest, SaveKeepsOurWindowsAwayWhileTheDialogIsOpenAndReportsAFailedWrite) {
+    CanvasView canvas(tools, center, nullptr);
+    canvas.resize(QGuiApplication::primaryScreen()->geometry().size());
+    targets.canvas = &canvas;
+    failWrite = true;
+    requests.saveImage(CaptureArea::visible);
+    waitFor("restore");
+    waitFor("toast:Could not save image:1.4");
+    EXPECT_EQ(targets.log, (QStringList{"suspend", "restore", "suspend", "panel",
+                                        "toast:Could not save image:1.4", "restore"}));
+    EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->availableGeometry().size());
+}
+
+TEST_F(CaptureRequestsTest, TheKeyWhiteboardIsCopiedOrSavedInsteadOfTheScreen) {
+    targets.whiteboardKey = true;
+    requests.copyImage(CaptureArea::fullScreen);
+    EXPECT_EQ(targets.log, QStringList{"toast:Could not render whiteboard:1.4"});
+
+    targets.log.clear();
+    QImage board(20, 10, QImage::Format_ARGB32);
+    board.fill(Qt::white);
+    targets.whiteboardImage = board;
+    requests.copyImage(CaptureArea::visible);
+    EXPECT_EQ(targets.log, QStringList{"toast:Copied to clipboard:1.4"});
+
+    targets.log.clear();
+    requests.saveImage(CaptureArea::visible);
+    EXPECT_EQ(targets.log, (QStringList{"suspendToolbar", "panel", "resumeToolbar"}))
+        << "the overlay is not touched for the whiteboard";
+    EXPECT_EQ(saved, board);
+}
+
+TEST(Whiteboard, CloseHidesKeepsTheDrawingAndRendersAtThePixelRatio) {
+    NotificationCenter center;
+    ToolController tools(center);
+    WhiteboardWindowController whiteboard(tools, center, nullptr);
+    int hides = 0;
+    whiteboard.onHide = [&] { ++hides; };
+
+    tools.setLastDrawingTool(Tool::highlighter);
+    whiteboard.showWhiteboard();
+    EXPECT_TRUE(whiteboard.isVisible());
+    EXPECT_EQ(tools.tool(), Tool::highlighter) << "the cursor gives way to the last drawing tool";
+
+    whiteboard.window()->resize(400, 300);
+    DrawingAction::add(
+        Annotation::make(Tool::line, QColor(0, 0, 255), 4, {QPointF(10, 150), QPointF(390, 150)}))
+        .apply(whiteboard.canvas()->store(), whiteboard.canvas()->undoManager());
+    whiteboard.window()->close();
+    EXPECT_FALSE(whiteboard.isVisible());
+    EXPECT_EQ(hides, 1);
+
+    whiteboard.showWhiteboard();
+    EXPECT_EQ(whiteboard.canvas()->store().annotations().size(), 1u);
+    const auto image = whiteboard.render();
+    ASSERT_TRUE(image);
+    const qreal ratio = whiteboard.window()->devicePixelRatioF();
+    EXPECT_EQ(image->size(), (QSize(int(400 * ratio), int(300 * ratio))));
+    EXPECT_EQ(image->pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(image->pixel(int(200 * ratio), int(150 * ratio)), qRgb(0, 0, 255));
+}
