@@ -162,6 +162,12 @@ void OverlayWindowController::screensChanged() {
         return;
     rebuild();
     refreshInteraction();
+    // Monitors that are replaced in quick succession can reach Qt as a geometry update it
+    // does not announce; a second look once the changes have settled catches that.
+    QTimer::singleShot(500, this, [this] {
+        if (m_isActive && !panelsMatchScreens())
+            screensChanged();
+    });
 }
 
 bool OverlayWindowController::panelsMatchScreens() const {
@@ -169,7 +175,8 @@ bool OverlayWindowController::panelsMatchScreens() const {
     if (static_cast<std::size_t>(screens.size()) != m_panels.size())
         return false;
     for (std::size_t i = 0; i < m_panels.size(); ++i)
-        if (m_panels[i]->builtScreen() != screens[static_cast<qsizetype>(i)])
+        if (m_panels[i]->builtScreen() != screens[static_cast<qsizetype>(i)] ||
+            m_panels[i]->geometry() != screens[static_cast<qsizetype>(i)]->geometry())
             return false;
     return true;
 }
@@ -346,6 +353,8 @@ void OverlayWindowController::applyFocus(FocusAction action, CanvasView* caption
     case FocusAction::focusCaption: {
         first->raise();
         first->activateWindow();
+        if (QWindow* window = first->windowHandle())
+            m_platform.foreignWindows->takeFocus(*window);
         const QWidget* focus = QApplication::focusWidget();
         const bool captionHasFocus = focus && captionCanvas && captionCanvas->captionEditor() &&
                                      captionCanvas->captionEditor()->isAncestorOf(focus);
@@ -369,6 +378,8 @@ void OverlayWindowController::activateSelf() {
     OverlayPanel* first = m_panels.front();
     first->raise();
     first->activateWindow();
+    if (QWindow* window = first->windowHandle())
+        m_platform.foreignWindows->takeFocus(*window);
     m_canvases.front()->setFocus(Qt::OtherFocusReason);
     m_platform.stacking->restack();
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace markora::platform {
 
 // A top-level window of another application.
@@ -26,6 +28,10 @@ public:
     virtual std::optional<ForeignWindow> windowAt(QPoint globalPoint) = 0;
     // Makes the window the active one, with the keyboard focus.
     virtual void activate(const ForeignWindow& window) = 0;
+    // Hands the keyboard focus back to one of our own windows at once. A focus change asked
+    // with an older time stamp than the last one (ours to another application's window) would
+    // be ignored by the server.
+    virtual void takeFocus(QWindow& ownWindow) = 0;
 };
 
 std::unique_ptr<ForeignWindows> createX11ForeignWindows();

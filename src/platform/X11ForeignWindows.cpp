@@ -17,7 +17,8 @@ namespace {
 std::vector<xcb_window_t> windowList(const QByteArray& bytes) {
     std::vector<xcb_window_t> windows(static_cast<std::size_t>(bytes.size()) /
                                       sizeof(xcb_window_t));
-    std::memcpy(windows.data(), bytes.constData(), windows.size() * sizeof(xcb_window_t));
+    if (!windows.empty())
+        std::memcpy(windows.data(), bytes.constData(), windows.size() * sizeof(xcb_window_t));
     return windows;
 }
 
@@ -136,6 +137,15 @@ public:
         }
         xcb_flush(connection);
         waitForFocus(connection, target.window);
+    }
+
+    void takeFocus(QWindow& ownWindow) override {
+        xcb_connection_t* connection = x11::connection();
+        if (!connection)
+            return;
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, x11::nativeWindow(ownWindow),
+                            XCB_CURRENT_TIME);
+        xcb_flush(connection);
     }
 
 private:

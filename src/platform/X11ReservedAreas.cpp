@@ -12,7 +12,7 @@ std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* connection, xcb_wind
     std::vector<xcb_window_t> windows;
     const QByteArray list = x11::propertyBytes(
         connection, root, x11::atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    if (!list.isEmpty()) {
+    if (list.size() >= static_cast<qsizetype>(sizeof(xcb_window_t))) {
         windows.resize(static_cast<std::size_t>(list.size()) / sizeof(xcb_window_t));
         std::memcpy(windows.data(), list.constData(), windows.size() * sizeof(xcb_window_t));
         return windows;

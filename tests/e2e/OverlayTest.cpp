@@ -55,7 +55,8 @@ protected:
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
         EXPECT_TRUE(XSession::waitUntil(
             [&] { return visibleWindows(session, overlayTitle).size() == panels; }, 10s))
-            << app.log().toStdString();
+            << app.log().toStdString() << " shown: "
+            << visibleWindows(session, overlayTitle).join(QLatin1Char(' ')).toStdString();
         settle();
         return app;
     }
@@ -65,6 +66,12 @@ protected:
     int redIn(const QRect& area) {
         settle();
         return redPixelCount(session.grabScreen(), belowToolbar(area));
+    }
+
+    // Drawing shows once the application has painted it; a loaded machine takes a while.
+    bool eventuallyRed(const QRect& area, int atLeast) {
+        return XSession::waitUntil(
+            [&] { return redPixelCount(session.grabScreen(), belowToolbar(area)) > atLeast; }, 5s);
     }
 
     XSession session;
@@ -84,7 +91,7 @@ TEST_P(OverlayOnTwoMonitors, PenStrokeShowsOnItsOwnMonitorOnly) {
     ASSERT_EQ(redIn(QRect(0, 0, 1920, 1080)), 0);
 
     drag(session, strokeOn(leftMonitor));
-    EXPECT_GT(redIn(leftMonitor), 100) << app.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(leftMonitor, 100)) << app.log().toStdString();
     EXPECT_EQ(redIn(rightMonitor), 0);
 
     drag(session, strokeOn(rightMonitor));
@@ -101,7 +108,7 @@ TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorCl
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
 
     drag(session, {QPoint(1200, 400), QPoint(1300, 450), QPoint(1400, 500)});
-    EXPECT_GT(redIn(frame), 20) << app.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(frame, 20)) << app.log().toStdString();
     EXPECT_FALSE(window.log().contains(QStringLiteral("press"))) << window.log().toStdString();
 
     // "v" on the overlay picks the cursor tool; clicks go through from then on.
@@ -111,14 +118,14 @@ TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorCl
     EXPECT_TRUE(logContains(window, QStringLiteral("press 1500 600")))
         << window.log().toStdString() << app.log().toStdString();
     // The overlay is still there, and so is the drawing.
-    EXPECT_GT(redIn(frame), 20);
+    EXPECT_TRUE(eventuallyRed(frame, 20));
 }
 
 TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     drag(session, strokeOn(leftMonitor));
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
     const int before = redIn(leftMonitor);
-    ASSERT_GT(before, 100);
 
     toggleAnnotating(session);
     ASSERT_TRUE(
@@ -128,29 +135,41 @@ TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
     toggleAnnotating(session);
     ASSERT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
-    EXPECT_EQ(redIn(leftMonitor), before);
+    EXPECT_TRUE(XSession::waitUntil([&] { return redIn(leftMonitor) == before; }, 5s));
 }
 
 TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     drag(session, strokeOn(leftMonitor));
-    ASSERT_GT(redIn(leftMonitor), 100);
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
 
+    // Monitors deleted and made again under the same names within a few milliseconds can
+    // reach Qt as a stale screen list, so the new arrangement gets names of its own, one
+    // monitor at a time as a display would change.
     const QRect top(0, 0, 1920, 540), bottom(0, 540, 1920, 540);
-    ASSERT_TRUE(session.setMonitors({top, bottom}));
+    const auto xrandr = [&](const QStringList& args) {
+        EXPECT_EQ(session.run(QStringLiteral("xrandr"), args), 0);
+        settle();
+    };
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M1")});
+    xrandr({QStringLiteral("--setmonitor"), QStringLiteral("B"),
+            QStringLiteral("1920/508x540/143+0+540"), QStringLiteral("none")});
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M0")});
+    xrandr({QStringLiteral("--setmonitor"), QStringLiteral("T"),
+            QStringLiteral("1920/508x540/143+0+0"), QStringLiteral("screen")});
     // The monitors go and come one by one; the last arrangement has two panels again.
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
             return redIn(QRect(0, 0, 1920, 1080)) == 0 &&
                    visibleWindows(session, overlayTitle).size() == 2;
         },
-        5s))
+        10s))
         << app.log().toStdString();
     settle();
 
     // The new canvases draw on their own monitors.
     drag(session, strokeOn(bottom));
-    EXPECT_GT(redIn(bottom), 100) << app.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(bottom, 100)) << app.log().toStdString();
     EXPECT_EQ(redIn(top), 0);
 }
 
@@ -191,10 +210,23 @@ TEST_P(OverlayOnTwoMonitors, SpaceHandsThePointerToTheWindowUnderneathAndFocusRe
             return panels.contains(QString::fromLatin1(focused.trimmed()));
         },
         3s))
-        << "focus went back to the overlay";
+        << "focus went back to the overlay " << app.log().toStdString();
     // Drawing works again once Space is up.
     drag(session, {QPoint(1200, 600), QPoint(1300, 620), QPoint(1400, 640)});
-    EXPECT_GT(redIn(frame), 20);
+    EXPECT_TRUE(eventuallyRed(frame, 20));
+}
+
+TEST_P(OverlayOnTwoMonitors, StaysAboveAFullScreenWindowThatIsClickedInCursorMode) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    drag(session, strokeOn(leftMonitor));
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
+    session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
+
+    // A window manager makes it full screen on the monitor it starts on.
+    ChildProcess& window = startTestWindow(leftMonitor, {QStringLiteral("--fullscreen")});
+    click(session, QPoint(600, 900));
+    EXPECT_TRUE(logContains(window, QStringLiteral("press 600 900"))) << window.log().toStdString();
+    EXPECT_TRUE(eventuallyRed(leftMonitor, 100)) << app.log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OverlayOnTwoMonitors, ::testing::Values(false, true),
@@ -230,8 +262,8 @@ TEST(OverlayUnderOpenbox, PressesOnADockStripPassThrough) {
 
     // Above the strip the overlay draws.
     drag(session, {QPoint(100, 900), QPoint(300, 950), QPoint(500, 1000)});
-    QThread::msleep(300);
-    EXPECT_GT(redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)), 50);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)) > 50; }, 5s));
 }
 
 TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBlack) {
@@ -259,21 +291,31 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
     QThread::msleep(400);
 
     // The panels show the screen as it was; only the message bubble (bottom of the first
-    // monitor) differs.
-    const QImage shown = session.grabScreen();
+    // monitor, above the panels) differs.
     const QRect bubbleStrip(0, 940, 960, 80);
-    int changed = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (!bubbleStrip.contains(x, y) && !toolbarBand.contains(x, y) &&
-                shown.pixel(x, y) != before.pixel(x, y))
-                ++changed;
-    EXPECT_EQ(changed, 0);
+    const auto differing = [&](const QImage& shown, bool insideStrip) {
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (bubbleStrip.contains(x, y) == insideStrip && !toolbarBand.contains(x, y) &&
+                    shown.pixel(x, y) != before.pixel(x, y))
+                    ++count;
+        return count;
+    };
+    QImage shown;
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            shown = session.grabScreen();
+            return differing(shown, true) > 1000;
+        },
+        2500ms))
+        << "the message shows above the panels";
+    EXPECT_EQ(differing(shown, false), 0);
     EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";
 
     drag(session, strokeOn(leftMonitor));
-    QThread::msleep(300);
-    EXPECT_GT(redPixelCount(session.grabScreen(), leftMonitor), 100);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), belowToolbar(leftMonitor)) > 100; }, 5s));
 
     // Off and on again: the message is not repeated.
     toggleAnnotating(session);

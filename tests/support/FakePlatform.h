@@ -46,6 +46,7 @@ public:
     void activate(const platform::ForeignWindow& window) override {
         m_journal.entries.push_back(QStringLiteral("activate %1").arg(window.window));
     }
+    void takeFocus(QWindow&) override { m_journal.entries.push_back(QStringLiteral("focus own")); }
 
 private:
     FakeJournal& m_journal;

@@ -1,8 +1,9 @@
 // A plain X client for end-to-end tests: one solid window that prints what it receives
 // (presses, drags, releases, keys, focus) to standard output, one line each, flushed at once.
-// With --dock it is a dock strip that reserves its edge of the screen, like a panel.
+// With --dock it is a dock strip that reserves its edge of the screen, like a panel; with
+// --fullscreen it asks the window manager for the full-screen state.
 //
-// Usage: markora_test_window X Y WIDTH HEIGHT [--dock] [--colour 0xRRGGBB]
+// Usage: markora_test_window X Y WIDTH HEIGHT [--dock] [--fullscreen] [--colour 0xRRGGBB]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +37,13 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     bool dock = false;
+    bool fullScreen = false;
     uint32_t colour = 0x2060c0;
     for (int i = 5; i < argc; ++i) {
         if (std::string(argv[i]) == "--dock")
             dock = true;
+        else if (std::string(argv[i]) == "--fullscreen")
+            fullScreen = true;
         else if (std::string(argv[i]) == "--colour" && i + 1 < argc)
             colour = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
     }
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
                                     static_cast<uint32_t>(x + width - 1)};
         setCardinals(c, w, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, strut, 12);
         setCardinals(c, w, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, strut, 4);
+    }
+    if (fullScreen) {
+        const xcb_atom_t state = atom(c, "_NET_WM_STATE_FULLSCREEN");
+        setCardinals(c, w, "_NET_WM_STATE", XCB_ATOM_ATOM, &state, 1);
     }
     xcb_map_window(c, w);
     xcb_flush(c);
