@@ -6,8 +6,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <thread>
+#include <QThreadPool>
 
 namespace markora {
 
@@ -26,19 +25,25 @@ QByteArray encodeImage(const QImage& image, const char* format) {
     return data;
 }
 
-ClipboardImageData::ClipboardImageData(const QImage& image) {
-    // QImage is implicitly shared and read-only here, so both workers may read it.
-    m_png = std::async(std::launch::async, [image] { return encodeImage(image, "png"); }).share();
-    m_tiff = std::async(std::launch::async, [image] { return encodeImage(image, "tiff"); }).share();
+namespace {
+// Encodes on the shared worker pool. The result outlives whoever drops the future, so
+// replacing the clipboard's content never waits for an encoding still running; the pool
+// finishes its work before the application object goes.
+std::shared_future<QByteArray> encodeInBackground(const QImage& image, const char* format) {
+    auto promise = std::make_shared<std::promise<QByteArray>>();
+    std::shared_future<QByteArray> result = promise->get_future().share();
+    // QImage is implicitly shared and only read here, so the worker may hold it.
+    QThreadPool::globalInstance()->start(
+        [promise, image, format] { promise->set_value(encodeImage(image, format)); });
+    return result;
 }
+} // namespace
 
-ClipboardImageData::~ClipboardImageData() {
-    // No encoding may outlive the clipboard content it belongs to.
-    if (m_png.valid())
-        m_png.wait();
-    if (m_tiff.valid())
-        m_tiff.wait();
-}
+ClipboardImageData::ClipboardImageData(const QImage& image)
+    : m_png(encodeInBackground(image, "png"))
+    , m_tiff(encodeInBackground(image, "tiff")) {}
+
+ClipboardImageData::~ClipboardImageData() = default;
 
 QStringList ClipboardImageData::formats() const {
     return {QString::fromLatin1(pngType), QString::fromLatin1(tiffType)};

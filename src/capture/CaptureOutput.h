@@ -23,8 +23,8 @@ QString defaultFileName(const QDateTime& when = QDateTime::currentDateTime());
 QByteArray encodeImage(const QImage& image, const char* format);
 
 // Clipboard content offering the same image as PNG and TIFF. Both encodings start on
-// worker threads at once, so putting an image on the clipboard costs the main thread
-// next to nothing; a paster that asks before an encoding is done waits for it.
+// worker threads at once, so putting an image on the clipboard, or replacing it, costs the
+// main thread next to nothing; a paster that asks before an encoding is done waits for it.
 class ClipboardImageData : public QMimeData {
     Q_OBJECT
 public:

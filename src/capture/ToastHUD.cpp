@@ -27,7 +27,8 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
-        setWindowTitle(QStringLiteral("Markora"));
+        // Window lists and assistive tools name the bubble by what it says.
+        setWindowTitle(message);
     }
 
     const QString& message() const { return m_message; }
@@ -102,6 +103,17 @@ void ToastHUD::show(const QString& message, QScreen* screen, double seconds) {
         m_stacking->restack();
     m_panel = bubble;
     m_dismissTimer.start(static_cast<int>(seconds * 1000));
+}
+
+void ToastHUD::removeAtOnce() {
+    m_dismissTimer.stop();
+    if (QWidget* bubble = m_panel) {
+        m_panel = nullptr;
+        if (m_stacking)
+            m_stacking->forget(*bubble);
+        bubble->hide();
+        bubble->deleteLater();
+    }
 }
 
 void ToastHUD::dismiss() {
