@@ -494,4 +494,14 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     drag(session, strokeAcross(below));
     settle();
     EXPECT_GT(redPixelCount(session.grabScreen(), below), 200);
+
+    // Switching annotating on puts the whiteboard away.
+    toggleAnnotating(session);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            return visibleWindows(session, whiteboardTitle).isEmpty() &&
+                   visibleWindows(session, overlayTitle).size() == 1;
+        },
+        5s))
+        << app.log().toStdString();
 }
