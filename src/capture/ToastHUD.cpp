@@ -105,28 +105,28 @@ void ToastHUD::show(const QString& message, QScreen* screen, double seconds) {
     m_dismissTimer.start(static_cast<int>(seconds * 1000));
 }
 
-void ToastHUD::removeAtOnce() {
+QWidget* ToastHUD::takePanel() {
     m_dismissTimer.stop();
-    if (QWidget* bubble = m_panel) {
-        m_panel = nullptr;
-        if (m_stacking)
-            m_stacking->forget(*bubble);
+    QWidget* bubble = m_panel;
+    m_panel = nullptr;
+    if (bubble && m_stacking)
+        m_stacking->forget(*bubble);
+    return bubble;
+}
+
+void ToastHUD::removeAtOnce() {
+    if (QWidget* bubble = takePanel()) {
         bubble->hide();
         bubble->deleteLater();
     }
 }
 
 void ToastHUD::dismiss() {
-    m_dismissTimer.stop();
-    if (QWidget* bubble = m_panel) {
-        m_panel = nullptr;
-        if (m_stacking)
-            m_stacking->forget(*bubble);
+    if (QWidget* bubble = takePanel())
         fadeOut(bubble, outSeconds, [bubble = QPointer<QWidget>(bubble)] {
             if (bubble)
                 bubble->deleteLater();
         });
-    }
 }
 
 } // namespace markora

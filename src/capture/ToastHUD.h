@@ -52,6 +52,8 @@ public:
 
 private:
     ToastHUD();
+    // The bubble on screen, no longer tracked or due for dismissal; null without one.
+    QWidget* takePanel();
 
     QPointer<QWidget> m_panel;
     QTimer m_dismissTimer;

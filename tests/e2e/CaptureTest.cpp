@@ -190,10 +190,10 @@ protected:
         return toolbar ? windowFrame(session, *toolbar) : QRect();
     }
 
-    void clickToolbar(int xFromLeft, int xFromRight = -1) {
+    // A button of the toolbar, found by its distance from the toolbar's right end.
+    void clickToolbarFromRight(int offset) {
         const QRect toolbar = toolbarFrame();
-        const int x = xFromRight >= 0 ? toolbar.right() + 1 - xFromRight : toolbar.x() + xFromLeft;
-        click(session, QPoint(x, toolbar.y() + toolbarRowY));
+        click(session, QPoint(toolbar.right() + 1 - offset, toolbar.y() + toolbarRowY));
     }
 
     XSession session;
@@ -405,7 +405,7 @@ TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {
     ASSERT_TRUE(XSession::waitUntil(
         [&] { return other.log().count(QStringLiteral("focus in")) > focusedBefore; }, 5s));
     settle();
-    clickToolbar(0, captureFromRight);
+    clickToolbarFromRight(captureFromRight);
     QThread::msleep(500);
     session.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(waitForWindow(session, QStringLiteral("Activate annotating first"), 5s))
@@ -430,7 +430,16 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     settle();
     ASSERT_GT(redPixelCount(session.grabScreen(), onOverlay), 200);
 
-    clickToolbar(0, whiteboardFromRight);
+    const auto whiteboardGaveWayToTheOverlay = [&] {
+        return XSession::waitUntil(
+            [&] {
+                return visibleWindows(session, whiteboardTitle).isEmpty() &&
+                       visibleWindows(session, overlayTitle).size() == 1;
+            },
+            5s);
+    };
+
+    clickToolbarFromRight(whiteboardFromRight);
     const auto board = waitForWindow(session, whiteboardTitle);
     ASSERT_TRUE(board) << app.log().toStdString();
     EXPECT_TRUE(
@@ -466,13 +475,7 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
 
     // The window manager's close: annotating comes back in cursor mode.
     session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            return visibleWindows(session, whiteboardTitle).isEmpty() &&
-                   visibleWindows(session, overlayTitle).size() == 1;
-        },
-        5s))
-        << app.log().toStdString();
+    EXPECT_TRUE(whiteboardGaveWayToTheOverlay()) << app.log().toStdString();
     settle();
     const QRect belowToolbar(0, 100, 1920, 980);
     const int overlayRed = redPixelCount(session.grabScreen(), belowToolbar);
@@ -482,7 +485,7 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     EXPECT_EQ(redPixelCount(session.grabScreen(), belowToolbar), overlayRed)
         << "cursor mode: a drag draws nothing";
 
-    clickToolbar(0, whiteboardFromRight);
+    clickToolbarFromRight(whiteboardFromRight);
     ASSERT_TRUE(waitForWindow(session, whiteboardTitle));
     settle();
     const QImage reopened = session.grabScreen();
@@ -497,11 +500,5 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
 
     // Switching annotating on puts the whiteboard away.
     toggleAnnotating(session);
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            return visibleWindows(session, whiteboardTitle).isEmpty() &&
-                   visibleWindows(session, overlayTitle).size() == 1;
-        },
-        5s))
-        << app.log().toStdString();
+    EXPECT_TRUE(whiteboardGaveWayToTheOverlay()) << app.log().toStdString();
 }
