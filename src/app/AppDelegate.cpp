@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -337,15 +338,20 @@ std::optional<QImage> AppDelegate::renderWhiteboard() {
 }
 
 void AppDelegate::suspendForCapture() {
+    // A withdrawn window loses the keyboard to whatever the window manager picks next; the
+    // one that had it takes it back on restore, so that the next Ctrl+C still reaches it.
+    m_keyboardBeforeCapture = QGuiApplication::focusWindow();
     m_overlay->suspend();
     m_toolbar->suspend();
-    ToastHUD::shared().dismiss();
+    ToastHUD::shared().removeAtOnce();
 }
 
 void AppDelegate::restoreAfterCapture() {
     m_overlay->resume();
     m_toolbar->resume();
     m_platform.stacking->restack();
+    if (m_keyboardBeforeCapture && m_keyboardBeforeCapture->isVisible())
+        m_platform.stacking->giveKeyboardFocus(*m_keyboardBeforeCapture);
 }
 
 void AppDelegate::suspendToolbar() {

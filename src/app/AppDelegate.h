@@ -7,6 +7,8 @@
 #include "shared/NotificationCenter.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 class QMessageBox;
 
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<CaptureRequests> m_capture;
     std::vector<ScopedObserver> m_observers;
 
+    QPointer<QWindow> m_keyboardBeforeCapture;
     bool m_overlayWasActiveBeforeWhiteboard = false;
     // X11 has no Screen Recording permission: captures always have access.
     bool m_launchedWithScreenRecording = true;

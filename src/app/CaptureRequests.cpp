@@ -42,9 +42,18 @@ void CaptureRequests::saveImage(CaptureArea area) {
         return;
     }
     m_targets.suspendToolbar();
+    // The dialog lives on its own and may close after the requests are gone.
+    QPointer<CaptureRequests> self(this);
     presentSavePanel(
-        *image, [this] { m_targets.resumeToolbar(); },
-        [this](const QString&) { showWriteFailure(nullptr); });
+        *image,
+        [self] {
+            if (self)
+                self->m_targets.resumeToolbar();
+        },
+        [self](const QString&) {
+            if (self)
+                self->showWriteFailure(nullptr);
+        });
 }
 
 void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea area) {
@@ -91,9 +100,17 @@ void CaptureRequests::deliver(CaptureDestination destination, const QImage& imag
     }
     m_targets.suspendForCapture();
     QPointer<QScreen> guardedScreen(screen);
+    QPointer<CaptureRequests> self(this);
     presentSavePanel(
-        image, [this] { m_targets.restoreAfterCapture(); },
-        [this, guardedScreen](const QString&) { showWriteFailure(guardedScreen); });
+        image,
+        [self] {
+            if (self)
+                self->m_targets.restoreAfterCapture();
+        },
+        [self, guardedScreen](const QString&) {
+            if (self)
+                self->showWriteFailure(guardedScreen);
+        });
 }
 
 void CaptureRequests::showWriteFailure(QScreen* screen) {

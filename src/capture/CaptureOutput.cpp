@@ -6,8 +6,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 namespace markora {
 
@@ -26,17 +25,25 @@ QByteArray encodeImage(const QImage& image, const char* format) {
     return data;
 }
 
-ClipboardImageData::ClipboardImageData(const QImage& image) {
-    // QImage is implicitly shared and read-only here, so both workers may read it.
-    m_png = QtConcurrent::run([image] { return encodeImage(image, "png"); });
-    m_tiff = QtConcurrent::run([image] { return encodeImage(image, "tiff"); });
+namespace {
+// Encodes on the shared worker pool. The result outlives whoever drops the future, so
+// replacing the clipboard's content never waits for an encoding still running; the pool
+// finishes its work before the application object goes.
+std::shared_future<QByteArray> encodeInBackground(const QImage& image, const char* format) {
+    auto promise = std::make_shared<std::promise<QByteArray>>();
+    std::shared_future<QByteArray> result = promise->get_future().share();
+    // QImage is implicitly shared and only read here, so the worker may hold it.
+    QThreadPool::globalInstance()->start(
+        [promise, image, format] { promise->set_value(encodeImage(image, format)); });
+    return result;
 }
+} // namespace
 
-ClipboardImageData::~ClipboardImageData() {
-    // No encoding may outlive the clipboard content it belongs to.
-    m_png.waitForFinished();
-    m_tiff.waitForFinished();
-}
+ClipboardImageData::ClipboardImageData(const QImage& image)
+    : m_png(encodeInBackground(image, "png"))
+    , m_tiff(encodeInBackground(image, "tiff")) {}
+
+ClipboardImageData::~ClipboardImageData() = default;
 
 QStringList ClipboardImageData::formats() const {
     return {QString::fromLatin1(pngType), QString::fromLatin1(tiffType)};
@@ -48,11 +55,11 @@ bool ClipboardImageData::hasFormat(const QString& mimeType) const {
 
 QVariant ClipboardImageData::retrieveData(const QString& mimeType, QMetaType) const {
     if (mimeType == QLatin1String(pngType)) {
-        const QByteArray data = m_png.result();
+        const QByteArray& data = m_png.get();
         return data.isEmpty() ? QVariant() : QVariant(data);
     }
     if (mimeType == QLatin1String(tiffType)) {
-        const QByteArray data = m_tiff.result();
+        const QByteArray& data = m_tiff.get();
         return data.isEmpty() ? QVariant() : QVariant(data);
     }
     return {};

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFuture>
 #include <QImage>
 #include <QMimeData>
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QClipboard;
@@ -23,9 +23,8 @@ QString defaultFileName(const QDateTime& when = QDateTime::currentDateTime());
 QByteArray encodeImage(const QImage& image, const char* format);
 
 // Clipboard content offering the same image as PNG and TIFF. Both encodings start on
-// the global thread pool at once, so putting an image on the clipboard costs the main
-// thread next to nothing; a paster that asks before an encoding is done waits for it.
-// The application waits for that pool when it ends, so no encoding outlives it.
+// worker threads at once, so putting an image on the clipboard, or replacing it, costs the
+// main thread next to nothing; a paster that asks before an encoding is done waits for it.
 class ClipboardImageData : public QMimeData {
     Q_OBJECT
 public:
@@ -42,8 +41,8 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    QFuture<QByteArray> m_png;
-    QFuture<QByteArray> m_tiff;
+    std::shared_future<QByteArray> m_png;
+    std::shared_future<QByteArray> m_tiff;
 };
 
 // Replaces the clipboard's content with the image. On X11 the content lives as long as

@@ -43,7 +43,9 @@ void DisplayGrab::poll() {
     if (!steady)
         m_steadySince = now;
     const bool changed = current != m_withOurs;
-    const bool settled = steady && (changed || now - m_steadySince >= m_timing.settleWhenUnchanged);
+    const qint64 steadyFor = now - m_steadySince;
+    const bool settled = steady && steadyFor >= (changed ? m_timing.settleWhenChanged
+                                                         : m_timing.settleWhenUnchanged);
     m_previous = std::move(current);
     if (settled || now >= m_timing.giveUpAfter)
         finish(m_previous.isNull() ? std::nullopt : std::optional<QImage>(m_previous));

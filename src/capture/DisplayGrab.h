@@ -34,6 +34,9 @@ public:
         int pollInterval = 8;
         int settleWhenUnchanged = 120; // nothing of ours showed: accept a steady picture
         int giveUpAfter = 1500;        // accept what there is
+        // Our windows are gone: the picture must hold this long, so that a frame of a
+        // fade (which may repeat between two polls) is never taken for the result.
+        int settleWhenChanged = 40;
     };
 
     DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,

@@ -27,7 +27,8 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
-        setWindowTitle(QStringLiteral("Markora"));
+        // Window lists and assistive tools name the bubble by what it says.
+        setWindowTitle(message);
     }
 
     const QString& message() const { return m_message; }
@@ -104,17 +105,28 @@ void ToastHUD::show(const QString& message, QScreen* screen, double seconds) {
     m_dismissTimer.start(static_cast<int>(seconds * 1000));
 }
 
-void ToastHUD::dismiss() {
+QWidget* ToastHUD::takePanel() {
     m_dismissTimer.stop();
-    if (QWidget* bubble = m_panel) {
-        m_panel = nullptr;
-        if (m_stacking)
-            m_stacking->forget(*bubble);
+    QWidget* bubble = m_panel;
+    m_panel = nullptr;
+    if (bubble && m_stacking)
+        m_stacking->forget(*bubble);
+    return bubble;
+}
+
+void ToastHUD::removeAtOnce() {
+    if (QWidget* bubble = takePanel()) {
+        bubble->hide();
+        bubble->deleteLater();
+    }
+}
+
+void ToastHUD::dismiss() {
+    if (QWidget* bubble = takePanel())
         fadeOut(bubble, outSeconds, [bubble = QPointer<QWidget>(bubble)] {
             if (bubble)
                 bubble->deleteLater();
         });
-    }
 }
 
 } // namespace markora

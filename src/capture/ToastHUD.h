@@ -38,6 +38,8 @@ public:
     // Without a screen: the primary screen, else the first one.
     void show(const QString& message, QScreen* screen = nullptr, double seconds = 1.4);
     void dismiss();
+    // Takes the bubble off the display without a fade, as a screen capture needs.
+    void removeAtOnce();
 
     // The bubble on screen, if any (not one that is fading out).
     QWidget* panel() const { return m_panel; }
@@ -50,6 +52,8 @@ public:
 
 private:
     ToastHUD();
+    // The bubble on screen, no longer tracked or due for dismissal; null without one.
+    QWidget* takePanel();
 
     QPointer<QWidget> m_panel;
     QTimer m_dismissTimer;

@@ -64,7 +64,14 @@ QWidget* WhiteboardWindowController::window() const {
 void WhiteboardWindowController::showWhiteboard() {
     if (m_tools.tool() == Tool::cursor)
         m_tools.setTool(m_tools.lastDrawingTool());
-    m_window->show();
+    if (m_hasBeenShown) {
+        m_window->show();
+    } else {
+        // The window manager fits the frame, title bar included, to the visible area; the
+        // user's later size and place are kept from then on.
+        m_window->showMaximized();
+        m_hasBeenShown = true;
+    }
     m_window->raise();
     m_window->activateWindow();
     m_canvas->setFocus(Qt::OtherFocusReason);

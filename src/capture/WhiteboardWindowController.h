@@ -44,6 +44,7 @@ private:
     ToolController& m_tools;
     std::unique_ptr<Window> m_window;
     CanvasView* m_canvas = nullptr;
+    bool m_hasBeenShown = false;
 };
 
 } // namespace markora

@@ -13,6 +13,10 @@ QWindow* windowOf(QWidget& widget) {
 
 } // namespace
 
+void WindowStacking::giveKeyboardFocus(QWindow& window) {
+    window.requestActivate();
+}
+
 void WindowStacking::prepareFloatingWidget(QWidget& widget) {
     if (QWindow* window = windowOf(widget))
         prepareFloatingWindow(*window);

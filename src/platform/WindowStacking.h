@@ -24,6 +24,9 @@ public:
     virtual void forget(QWindow& window) = 0;
     // Puts the registered windows that are shown into their order, now.
     virtual void restack() = 0;
+    // Gives one of our shown floating windows the keyboard, also when another window took
+    // it after ours was withdrawn for a moment (as for a screen capture).
+    virtual void giveKeyboardFocus(QWindow& window);
 
     // The widget's native window is created when it does not exist yet.
     void prepareFloatingWidget(QWidget& widget);

@@ -46,6 +46,19 @@ public:
         std::erase_if(m_entries, [&](const Entry& e) { return e.window == &window || !e.window; });
     }
 
+    void giveKeyboardFocus(QWindow& window) override {
+        xcb_connection_t* connection = x11::connection();
+        if (!connection || !window.isVisible())
+            return;
+        // Qt asks for the focus with the time of the last event it saw; the server ignores
+        // that when another client has moved the focus since, as a window manager does
+        // when ours was unmapped. Our floating windows bypass the window manager, so the
+        // request goes straight to the server, timed now.
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, x11::nativeWindow(window),
+                            XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+
     void restack() override {
         xcb_connection_t* connection = x11::connection();
         if (!connection)

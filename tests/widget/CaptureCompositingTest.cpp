@@ -125,6 +125,18 @@ TEST(DisplayGrab, WaitsUntilOurWindowsAreGoneAndTheDisplayIsSteady) {
     EXPECT_EQ(log, (QStringList{"withdraw", "restore", "done"}));
 }
 
+TEST(DisplayGrab, AFadeFrameSeenOnTwoPollsIsNotTheResult) {
+    ScriptedGrabber grabber;
+    const QImage ours = solid(Qt::red);
+    const QImage fading = solid(Qt::darkRed);
+    const QImage desktop = solid(Qt::blue);
+    grabber.pictures = {ours, fading, fading, desktop};
+    QStringList log;
+    const auto image = runGrab(grabber, log);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(*image, desktop);
+}
+
 TEST(DisplayGrab, AcceptsASteadyPictureWhenNothingOfOursWasShowing) {
     ScriptedGrabber grabber;
     grabber.pictures = {solid(Qt::blue)};

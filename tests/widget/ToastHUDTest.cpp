@@ -70,3 +70,15 @@ TEST(ToastHUD, ASecondMessageReplacesTheFirstWhoseDismissalNeverFires) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return toast.panel() == nullptr; }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 1000));
 }
+
+TEST(ToastHUD, ACaptureTakesTheBubbleOffAtOnce) {
+    ToastHUD& toast = ToastHUD::shared();
+    toast.show(QStringLiteral("Copied to clipboard"));
+    QPointer<QWidget> bubble = toast.panel();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->windowTitle(), QStringLiteral("Copied to clipboard"));
+    toast.removeAtOnce();
+    EXPECT_EQ(toast.panel(), nullptr);
+    EXPECT_TRUE(bubble.isNull() || !bubble->isVisible()) << "no fade frame left to capture";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bubble.isNull(); }, 1000));
+}

@@ -1,0 +1,504 @@
+#include "OverlayScreen.h"
+#include "XSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cstdio>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#ifndef MARKORA_TEST_WINDOW
+#error "MARKORA_TEST_WINDOW must name the test window program"
+#endif
+
+using namespace markora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString overlayTitle = QStringLiteral("Markora Overlay");
+const QString toolbarTitle = QStringLiteral("Markora Toolbar");
+const QString whiteboardTitle = QStringLiteral("Whiteboard");
+const QString copiedMessage = QStringLiteral("Copied to clipboard");
+const QString pngType = QStringLiteral("image/png");
+const QString tiffType = QStringLiteral("image/tiff");
+
+// Offsets inside the expanded toolbar: the grip at the left end; from the right end
+// (12-point inset, 32-point buttons 10 apart) clear, capture, whiteboard.
+constexpr int toolbarRowY = 24;
+constexpr int gripX = 18;
+constexpr int captureFromRight = 12 + 32 + 10 + 16;
+constexpr int whiteboardFromRight = 12 + 2 * (32 + 10) + 16;
+
+// The toast: 36 points high, 80 above the bottom of its screen, centred, at least 160 wide.
+QRect bubbleCore(const QRect& screen) {
+    return {screen.center().x() - 70, screen.bottom() + 1 - 80 - 36 + 4, 140, 28};
+}
+
+void settle() {
+    QThread::msleep(300);
+}
+
+std::optional<QString> waitForWindow(XSession& session, const QString& title,
+                                     std::chrono::milliseconds timeout = 10s) {
+    QStringList found;
+    XSession::waitUntil(
+        [&] {
+            found = visibleWindows(session, title);
+            return !found.isEmpty();
+        },
+        timeout);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+// Where a window's contents are on the screen (inside any window-manager frame).
+QRect windowFrame(XSession& session, const QString& window) {
+    QByteArray out;
+    session.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, &out);
+    const auto value = [&](const char* key) {
+        const QRegularExpression pattern(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(key)));
+        return pattern.match(QString::fromLatin1(out)).captured(1).toInt();
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height")};
+}
+
+QStringList clipboardTypes(XSession& session) {
+    QByteArray out;
+    session.run(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 QStringLiteral("TARGETS"), QStringLiteral("-o")},
+                &out);
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QImage clipboardImage(XSession& session, const QString& type) {
+    QByteArray data;
+    session.run(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 type, QStringLiteral("-o")},
+                &data);
+    return QImage::fromData(data).convertToFormat(QImage::Format_RGB32);
+}
+
+// The smallest rectangle holding every pixel of exactly this colour.
+QRect colourBounds(const QImage& image, QRgb colour) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+int darkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels of `capture` that differ from the screen as it was before Markora ran, where the
+// capture's top-left pixel is `origin` on the screen. Pixels for which `ignore` holds
+// (screen coordinates) are not compared.
+int differences(const QImage& capture, const QImage& before, QPoint origin,
+                const std::function<bool(QPoint)>& ignore) {
+    int count = 0;
+    for (int y = 0; y < capture.height(); ++y)
+        for (int x = 0; x < capture.width(); ++x) {
+            const QPoint onScreen = origin + QPoint(x, y);
+            if (ignore(onScreen))
+                continue;
+            if ((capture.pixel(x, y) & 0xffffff) != (before.pixel(onScreen) & 0xffffff))
+                ++count;
+        }
+    return count;
+}
+
+// A wavy stroke through the middle of `area`, and the box it can paint into.
+std::vector<QPoint> strokeAcross(const QRect& area) {
+    const QPoint c = area.center();
+    return {c + QPoint(-240, -40), c + QPoint(-120, 30), c, c + QPoint(120, -30),
+            c + QPoint(240, 40)};
+}
+QRect strokeBox(const std::vector<QPoint>& path) {
+    QRect box;
+    for (const QPoint& point : path)
+        box |= QRect(point, QSize(1, 1));
+    return box.adjusted(-16, -16, 16, 16);
+}
+
+// Milliseconds from the key press until the toast with `message` is on screen.
+qint64 pressAndTimeToast(XSession& session, const QString& keys, const QString& message) {
+    QElapsedTimer timer;
+    timer.start();
+    session.xdotool({QStringLiteral("key"), keys});
+    const bool shown =
+        XSession::waitUntil([&] { return !visibleWindows(session, message).isEmpty(); }, 5s, 2ms);
+    return shown ? timer.elapsed() : -1;
+}
+
+class CaptureEndToEnd : public ::testing::Test {
+protected:
+    void start(bool windowManager, std::vector<QRect> monitors = {}) {
+        XSession::Options options;
+        options.windowManager = windowManager;
+        options.monitors = std::move(monitors);
+        ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    }
+
+    ChildProcess& startWindow(const QRect& frame, QRgb colour, bool dock = false) {
+        QStringList arguments{
+            QString::number(frame.x()),
+            QString::number(frame.y()),
+            QString::number(frame.width()),
+            QString::number(frame.height()),
+            QStringLiteral("--colour"),
+            QStringLiteral("0x%1").arg(colour & 0xffffff, 6, 16, QLatin1Char('0'))};
+        if (dock)
+            arguments << QStringLiteral("--dock");
+        ChildProcess& window = session.launch(QStringLiteral(MARKORA_TEST_WINDOW), arguments,
+                                              QStringLiteral("window-%1.log").arg(++windows));
+        EXPECT_TRUE(logContains(window, QStringLiteral("mapped"), 10s))
+            << window.log().toStdString();
+        return window;
+    }
+
+    ChildProcess& startMarkora(const QStringList& arguments, int panels) {
+        ChildProcess& app = session.launchMarkora(arguments);
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] { return visibleWindows(session, overlayTitle).size() == panels; }, 10s))
+            << app.log().toStdString();
+        settle();
+        return app;
+    }
+
+    QRect toolbarFrame() {
+        const auto toolbar = waitForWindow(session, toolbarTitle);
+        return toolbar ? windowFrame(session, *toolbar) : QRect();
+    }
+
+    // A button of the toolbar, found by its distance from the toolbar's right end.
+    void clickToolbarFromRight(int offset) {
+        const QRect toolbar = toolbarFrame();
+        click(session, QPoint(toolbar.right() + 1 - offset, toolbar.y() + toolbarRowY));
+    }
+
+    XSession session;
+    int windows = 0;
+};
+
+} // namespace
+
+// A picture window over a dock strip; a stroke over the picture; Ctrl+C and Ctrl+S on the
+// overlay. The image is the visible area exactly as the screen showed it before Markora ran,
+// plus the stroke: no toolbar, no tint, no message bubble, no dock.
+TEST_F(CaptureEndToEnd, CopyAndSaveTheVisibleAreaWithTheStrokeAndNothingOfOurs) {
+    start(true);
+    const QRect dock(0, 1040, 1920, 40);
+    startWindow(dock, 0x2060c0, true);
+    const QRgb pictureColour = 0xe0c040;
+    startWindow(QRect(300, 250, 1300, 760), pictureColour);
+    settle();
+    const QImage before = session.grabScreen();
+    const QRect picture = colourBounds(before, pictureColour);
+    ASSERT_GT(picture.width(), 1000);
+    // Window decorations change with the focus; they are not what this test is about.
+    const QRect decorated = picture.adjusted(-12, -40, 12, 12);
+
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 1);
+    const std::vector<QPoint> stroke = strokeAcross(picture);
+    const QRect inked = strokeBox(stroke);
+    drag(session, stroke);
+    settle();
+    const QImage shown = session.grabScreen();
+    const int redShown = redPixelCount(shown, inked);
+    ASSERT_GT(redShown, 200) << app.log().toStdString();
+    const QRect toolbar = toolbarFrame();
+    ASSERT_TRUE(toolbar.intersects(QRect(0, 0, 1920, 1040)));
+
+    // Three copies in a row: each one is announced, and the overlay keeps the keyboard.
+    for (int round = 0; round < 3; ++round) {
+        const qint64 latency = pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage);
+        ASSERT_GE(latency, 0) << app.log().toStdString();
+        std::printf("Ctrl+C to \"Copied to clipboard\" on screen: %lld ms\n",
+                    static_cast<long long>(latency));
+        RecordProperty("copyToToastMs" + std::to_string(round), static_cast<int>(latency));
+        if (round == 0) {
+            EXPECT_TRUE(XSession::waitUntil(
+                [&] {
+                    return darkPixels(session.grabScreen(), bubbleCore(QRect(0, 0, 1920, 1080))) >
+                           140 * 28 / 2;
+                },
+                1400ms))
+                << "a dark bubble near the bottom centre";
+        }
+        if (round < 2) {
+            ASSERT_TRUE(XSession::waitUntil(
+                [&] { return visibleWindows(session, copiedMessage).isEmpty(); }, 4s));
+        }
+    }
+
+    const QStringList types = clipboardTypes(session);
+    EXPECT_TRUE(types.contains(pngType)) << types.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(types.contains(tiffType)) << types.join(QLatin1Char(' ')).toStdString();
+    const QImage png = clipboardImage(session, pngType);
+    const QImage tiff = clipboardImage(session, tiffType);
+    ASSERT_EQ(png.size(), QSize(1920, 1040)) << "the visible area leaves the dock out";
+    EXPECT_EQ(tiff, png) << "TIFF and PNG carry the same image";
+
+    const auto ignore = [&](QPoint p) {
+        return inked.contains(p) || (decorated.contains(p) && !picture.contains(p));
+    };
+    EXPECT_EQ(differences(png, before, QPoint(0, 0), ignore), 0)
+        << "toolbar " << toolbar.x() << "," << toolbar.y() << " "
+        << differences(png, before, QPoint(0, 0),
+                       [&](QPoint p) { return ignore(p) || !toolbar.contains(p); })
+        << ", picture " << differences(png, before, QPoint(0, 0), [&](QPoint p) {
+               return ignore(p) || !picture.contains(p);
+           });
+    const int redCaptured = redPixelCount(png, inked);
+    EXPECT_NEAR(redCaptured, redShown, redShown / 10) << "the stroke as the screen showed it";
+    EXPECT_GT(redPixelCount(png, QRect(stroke[2] - QPoint(3, 3), QSize(7, 7))), 0)
+        << "at its on-screen position";
+
+    // Ctrl+S while the message is still up: the same picture lands in the file.
+    const QString path = QDir(session.configHome()).filePath(QStringLiteral("capture.png"));
+    session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(waitForWindow(session, QStringLiteral("Save Annotation")))
+        << app.log().toStdString();
+    EXPECT_TRUE(visibleWindows(session, overlayTitle).isEmpty()) << "out of the dialog's way";
+    EXPECT_TRUE(visibleWindows(session, toolbarTitle).isEmpty());
+    settle();
+    session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    session.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
+    session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(XSession::waitUntil([&] { return QFile::exists(path); }, 5s))
+        << app.log().toStdString();
+    QImage saved;
+    XSession::waitUntil(
+        [&] {
+            saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+            return !saved.isNull();
+        },
+        2s);
+    EXPECT_EQ(saved, png);
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            return visibleWindows(session, overlayTitle).size() == 1 &&
+                   visibleWindows(session, toolbarTitle).size() == 1;
+        },
+        5s))
+        << "overlay and toolbar are back";
+}
+
+// Two monitors: the capture covers the one the toolbar is on, also after it moved.
+TEST_F(CaptureEndToEnd, CaptureTakesTheMonitorTheToolbarIsOn) {
+    const QRect left(0, 0, 960, 1080), right(960, 0, 960, 1080);
+    start(false, {left, right});
+    startWindow(QRect(100, 150, 700, 700), 0x40a0e0);
+    startWindow(QRect(1060, 150, 700, 700), 0xe0c040);
+    settle();
+    const QImage before = session.grabScreen();
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 2);
+
+    struct Case {
+        QRect monitor;
+        QRect other;
+    };
+    for (const Case& c : {Case{left, right}, Case{right, left}}) {
+        SCOPED_TRACE(c.monitor.x());
+        QRect toolbar = toolbarFrame();
+        if (!c.monitor.contains(toolbar.center())) {
+            // The grip carries the toolbar over.
+            const QPoint grip(toolbar.x() + gripX, toolbar.y() + toolbarRowY);
+            QStringList moves{QStringLiteral("mousemove"), QString::number(grip.x()),
+                              QString::number(grip.y()), QStringLiteral("mousedown"),
+                              QStringLiteral("1")};
+            const int dx = c.monitor.center().x() - c.other.center().x();
+            for (int step = 1; step <= 8; ++step)
+                moves << QStringLiteral("mousemove") << QString::number(grip.x() + dx * step / 8)
+                      << QString::number(grip.y()) << QStringLiteral("sleep")
+                      << QStringLiteral("0.03");
+            moves << QStringLiteral("mouseup") << QStringLiteral("1");
+            session.xdotool(moves);
+            ASSERT_TRUE(XSession::waitUntil(
+                [&] { return c.monitor.contains(toolbarFrame().center()); }, 5s));
+            toolbar = toolbarFrame();
+        }
+        const std::vector<QPoint> stroke = strokeAcross(c.monitor.adjusted(0, 100, 0, 0));
+        const QRect inked = strokeBox(stroke);
+        drag(session, stroke);
+        settle();
+
+        ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
+            << app.log().toStdString();
+        QImage screen;
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] {
+                screen = session.grabScreen();
+                return darkPixels(screen, bubbleCore(c.monitor)) > 140 * 28 / 2;
+            },
+            1400ms))
+            << "the message shows on the captured monitor";
+        EXPECT_LT(darkPixels(screen, bubbleCore(c.other)), 140 * 28 / 2);
+
+        const QImage png = clipboardImage(session, pngType);
+        ASSERT_EQ(png.size(), c.monitor.size());
+        EXPECT_EQ(differences(png, before, c.monitor.topLeft(),
+                              [&](QPoint p) { return inked.contains(p); }),
+                  0)
+            << "that monitor as it was, without the toolbar";
+        EXPECT_GT(redPixelCount(png, inked.translated(-c.monitor.topLeft())), 200);
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] { return visibleWindows(session, copiedMessage).isEmpty(); }, 4s));
+    }
+}
+
+// Before annotating was ever switched on there is no overlay to capture: the whiteboard
+// opened from the tray brings the toolbar, whose capture menu copies the screen.
+TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {
+    start(true);
+    ASSERT_TRUE(QDir().mkpath(session.configHome() + QStringLiteral("/Markora")));
+    QFile config(session.configHome() + QStringLiteral("/Markora/Markora.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[General]\nMK.settings.autoStartAnnotating=false\n");
+    config.close();
+    session.launch(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                    QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                    QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--heighttype"),
+                    QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")},
+                   QStringLiteral("trayer.log"));
+    ChildProcess& other = startWindow(QRect(1200, 300, 400, 300), 0x40a0e0);
+    settle();
+    ChildProcess& app = session.launchMarkora();
+    QThread::msleep(1500);
+    ASSERT_TRUE(visibleWindows(session, overlayTitle).isEmpty());
+    ASSERT_TRUE(visibleWindows(session, toolbarTitle).isEmpty());
+
+    // The tray menu's second item, "New Whiteboard".
+    click(session, QPoint(16, 1064));
+    QThread::msleep(500);
+    session.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                     QStringLiteral("Return")});
+    ASSERT_TRUE(waitForWindow(session, whiteboardTitle)) << app.log().toStdString();
+    ASSERT_TRUE(waitForWindow(session, toolbarTitle));
+
+    // Another window takes the keyboard; the capture menu's "Copy to Clipboard".
+    const QString otherId =
+        QRegularExpression(QStringLiteral("mapped (\\d+)")).match(other.log()).captured(1);
+    const qsizetype focusedBefore = other.log().count(QStringLiteral("focus in"));
+    session.xdotool({QStringLiteral("windowactivate"), otherId});
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return other.log().count(QStringLiteral("focus in")) > focusedBefore; }, 5s));
+    settle();
+    clickToolbarFromRight(captureFromRight);
+    QThread::msleep(500);
+    session.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitForWindow(session, QStringLiteral("Activate annotating first"), 5s))
+        << app.log().toStdString();
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            return darkPixels(session.grabScreen(), bubbleCore(QRect(0, 0, 1920, 1080))) >
+                   140 * 28 / 2;
+        },
+        1400ms));
+    EXPECT_FALSE(clipboardTypes(session).contains(pngType)) << "nothing was captured";
+    EXPECT_TRUE(visibleWindows(session, overlayTitle).isEmpty());
+}
+
+// The whiteboard takes over from the overlay, copies its own drawing, gives annotating
+// back in cursor mode when closed, and still has its drawing when reopened.
+TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
+    start(true);
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 1);
+    const QRect onOverlay(200, 300, 700, 300);
+    drag(session, strokeAcross(onOverlay));
+    settle();
+    ASSERT_GT(redPixelCount(session.grabScreen(), onOverlay), 200);
+
+    const auto whiteboardGaveWayToTheOverlay = [&] {
+        return XSession::waitUntil(
+            [&] {
+                return visibleWindows(session, whiteboardTitle).isEmpty() &&
+                       visibleWindows(session, overlayTitle).size() == 1;
+            },
+            5s);
+    };
+
+    clickToolbarFromRight(whiteboardFromRight);
+    const auto board = waitForWindow(session, whiteboardTitle);
+    ASSERT_TRUE(board) << app.log().toStdString();
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s))
+        << "opening the whiteboard switches the overlay off";
+    EXPECT_EQ(visibleWindows(session, toolbarTitle).size(), 1) << "the toolbar stays";
+    settle();
+    const QRect page = windowFrame(session, *board);
+    ASSERT_GT(page.width(), 800);
+    const QImage blank = session.grabScreen();
+    EXPECT_EQ(redPixelCount(blank, page.adjusted(0, 100, 0, 0)), 0) << "a blank page";
+    EXPECT_EQ(blank.pixel(page.center()) & 0xffffff, 0xffffffu) << "on white";
+
+    const QRect area(page.x() + 900, page.y() + 400, 600, 300);
+    const std::vector<QPoint> stroke = strokeAcross(area);
+    const QRect inked = strokeBox(stroke);
+    drag(session, stroke);
+    settle();
+    ASSERT_GT(redPixelCount(session.grabScreen(), inked), 200) << app.log().toStdString();
+
+    ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
+        << app.log().toStdString();
+    const QImage png = clipboardImage(session, pngType);
+    ASSERT_EQ(png.size(), page.size());
+    const QRect inImage = inked.translated(-page.topLeft());
+    EXPECT_GT(redPixelCount(png, inImage), 200);
+    int strayInk = 0;
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x)
+            if ((png.pixel(x, y) & 0xffffff) != 0xffffff && !inImage.contains(x, y))
+                ++strayInk;
+    EXPECT_EQ(strayInk, 0) << "white except the stroke: no toolbar, no screen";
+
+    // The window manager's close: annotating comes back in cursor mode.
+    session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    EXPECT_TRUE(whiteboardGaveWayToTheOverlay()) << app.log().toStdString();
+    settle();
+    const QRect belowToolbar(0, 100, 1920, 980);
+    const int overlayRed = redPixelCount(session.grabScreen(), belowToolbar);
+    EXPECT_GT(redPixelCount(session.grabScreen(), onOverlay), 200) << "the overlay's drawing";
+    drag(session, strokeAcross(QRect(1000, 700, 600, 200)));
+    settle();
+    EXPECT_EQ(redPixelCount(session.grabScreen(), belowToolbar), overlayRed)
+        << "cursor mode: a drag draws nothing";
+
+    clickToolbarFromRight(whiteboardFromRight);
+    ASSERT_TRUE(waitForWindow(session, whiteboardTitle));
+    settle();
+    const QImage reopened = session.grabScreen();
+    EXPECT_GT(redPixelCount(reopened, inked), 200) << "the earlier drawing";
+
+    // Opened from cursor mode, the whiteboard draws with the last drawing tool.
+    const QRect below(page.x() + 200, page.y() + 750, 600, 200);
+    ASSERT_EQ(redPixelCount(reopened, below), 0);
+    drag(session, strokeAcross(below));
+    settle();
+    EXPECT_GT(redPixelCount(session.grabScreen(), below), 200);
+
+    // Switching annotating on puts the whiteboard away.
+    toggleAnnotating(session);
+    EXPECT_TRUE(whiteboardGaveWayToTheOverlay()) << app.log().toStdString();
+}
