@@ -274,25 +274,19 @@ void AppDelegate::whiteboardDidHide() {
 }
 
 void AppDelegate::undoLast() {
-    if (whiteboardIsKey()) {
-        m_whiteboard->canvas()->undoManager().undo();
-        m_whiteboard->canvas()->update();
-        return;
-    }
-    for (CanvasView* canvas : m_overlay->canvases()) {
-        canvas->undoManager().undo();
-        canvas->update();
-    }
+    stepHistory(&UndoManager::undo);
+}
+void AppDelegate::redoLast() {
+    stepHistory(&UndoManager::redo);
 }
 
-void AppDelegate::redoLast() {
-    if (whiteboardIsKey()) {
-        m_whiteboard->canvas()->undoManager().redo();
-        m_whiteboard->canvas()->update();
-        return;
-    }
-    for (CanvasView* canvas : m_overlay->canvases()) {
-        canvas->undoManager().redo();
+void AppDelegate::stepHistory(void (UndoManager::*step)()) {
+    // The key whiteboard's own history, or else the latest step on every display at once.
+    const std::vector<CanvasView*> canvases = whiteboardIsKey()
+                                                  ? std::vector<CanvasView*>{m_whiteboard->canvas()}
+                                                  : m_overlay->canvases();
+    for (CanvasView* canvas : canvases) {
+        (canvas->undoManager().*step)();
         canvas->update();
     }
 }

@@ -23,6 +23,7 @@ class Preferences;
 class StatusBarController;
 class ToolController;
 class ToolbarPanelController;
+class UndoManager;
 class WhiteboardWindowController;
 
 namespace platform {
@@ -81,6 +82,7 @@ private:
     void resumeToolbar() override;
     void showToast(const QString& message, QScreen* screen, double seconds) override;
 
+    void stepHistory(void (UndoManager::*step)());
     void wireToolbar();
     void observeNotifications();
     void registerGlobalShortcut();
