@@ -10,8 +10,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString overlayTitle = QStringLiteral("Markora Overlay");
-
 // Rows of the area that hold red (caption text) pixels.
 int redRows(const QImage& screen, const QRect& area) {
     int rows = 0;

@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString overlayTitle = QStringLiteral("Markora Overlay");
-const QString toolbarTitle = QStringLiteral("Markora Toolbar");
 const QString whiteboardTitle = QStringLiteral("Whiteboard");
 const QString copiedMessage = QStringLiteral("Copied to clipboard");
 const QString pngType = QStringLiteral("image/png");

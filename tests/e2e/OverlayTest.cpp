@@ -16,9 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString overlayTitle = QStringLiteral("Markora Overlay");
-const QRect leftMonitor(0, 0, 960, 1080);
-const QRect rightMonitor(960, 0, 960, 1080);
 // The toolbar sits at the top of the first monitor and shows a red swatch of its own.
 const QRect toolbarBand(0, 0, 1920, 64);
 

@@ -10,10 +10,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString overlayTitle = QStringLiteral("Markora Overlay");
-const QString toolbarTitle = QStringLiteral("Markora Toolbar");
-const QRect leftMonitor(0, 0, 960, 1080);
-const QRect rightMonitor(960, 0, 960, 1080);
 // Below the toolbar, which shows a red swatch of its own.
 const QRect drawingArea(0, 80, 1920, 1000);
 

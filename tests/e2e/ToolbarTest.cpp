@@ -1,7 +1,7 @@
+#include "OverlayScreen.h"
 #include "XSession.h"
 
 #include <QPoint>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -58,20 +58,8 @@ public:
     }
 
     Geometry geometry(const QString& window) {
-        QByteArray out;
-        m_session.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
-                      &out);
-        Geometry g;
-        const auto value = [&](const char* key) {
-            const QRegularExpression pattern(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)));
-            return pattern.match(QString::fromLatin1(out)).captured(1).toInt();
-        };
-        g.x = value("X");
-        g.y = value("Y");
-        g.width = value("WIDTH");
-        g.height = value("HEIGHT");
-        return g;
+        const QRect frame = windowGeometry(m_session, window);
+        return {frame.x(), frame.y(), frame.width(), frame.height()};
     }
 
     // Waits until the window's top-left corner is at `origin`; reports where it stayed.

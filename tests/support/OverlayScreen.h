@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QStringList>
 
 #include <vector>
@@ -12,6 +13,12 @@
 namespace markora::testing {
 
 // Reading and driving the overlay on an end-to-end display.
+
+inline const QString overlayTitle = QStringLiteral("Markora Overlay");
+inline const QString toolbarTitle = QStringLiteral("Markora Toolbar");
+// The two side-by-side virtual monitors the multi-monitor tests use.
+inline const QRect leftMonitor(0, 0, 960, 1080);
+inline const QRect rightMonitor(960, 0, 960, 1080);
 
 // Pixels of the pen's default red inside `area`.
 int redPixelCount(const QImage& screen, const QRect& area);
