@@ -319,17 +319,27 @@ KeyDescription CanvasView::describeKey(const QKeyEvent& event) {
 }
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
-    if (keyDown(describeKey(*event)))
+    KeyDescription key = describeKey(*event);
+    key.autoRepeat = m_heldKeys.press(event->nativeScanCode()) || key.autoRepeat;
+    if (keyDown(key))
         event->accept();
     else
         QWidget::keyPressEvent(event);
 }
 
 void CanvasView::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat())
+        m_heldKeys.release(event->nativeScanCode());
     if (keyUp(describeKey(*event)))
         event->accept();
     else
         QWidget::keyReleaseEvent(event);
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event) {
+    // Releases made while another window has the keyboard are never seen here.
+    m_heldKeys.clear();
+    QWidget::focusOutEvent(event);
 }
 
 bool CanvasView::focusNextPrevChild(bool) {

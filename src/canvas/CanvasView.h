@@ -6,6 +6,7 @@
 #include "model/Annotation.h"
 #include "model/AnnotationStore.h"
 #include "model/UndoManager.h"
+#include "shared/HeldKeys.h"
 #include "shared/NotificationCenter.h"
 
 #include <QPointer>
@@ -105,6 +106,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -124,6 +126,8 @@ private:
     QPointer<CaptionEditor> m_captionEditor;
     CanvasFrame m_frame;
     std::function<bool()> m_spacebarPanEnabled;
+    // Keys down while the canvas has the keyboard: a second press is the key repeating.
+    HeldKeys m_heldKeys;
     ScopedObserver m_toolObserver;
 };
 

@@ -61,8 +61,10 @@ std::optional<Tool> toolForKey(const QString& characters);
 KeyAction keyDownAction(const KeyDescription& key, const KeyContext& context);
 
 // A Space release with no caption editor open always reports "held" false; anything else is
-// passed on. X11 repeats a held key as release and press pairs: those releases are swallowed,
-// so that a held Space is reported released once, when it really is.
+// passed on. With detectable auto-repeat (on for this application) a held key repeats as
+// presses alone, which the canvas recognises by the key being down already; without it the
+// server repeats a held key as release and press pairs, which Qt marks as repeats: those
+// releases are swallowed, so that a held Space is reported released once, when it really is.
 enum class KeyUpAction { postSpaceReleased, consume, passOn };
 KeyUpAction keyUpAction(const KeyDescription& key, bool captionEditorOpen);
 

@@ -10,7 +10,7 @@ PointerCapture decideCapture(const InteractionInputs& in) {
         return PointerCapture::none;
     if (!in.trusted)
         return PointerCapture::wholePanel;
-    return in.spaceHeld ? PointerCapture::none : PointerCapture::visibleArea;
+    return in.spaceHeld ? PointerCapture::none : PointerCapture::throughTap;
 }
 
 FocusAction decideFocus(const InteractionInputs& in) {
@@ -27,14 +27,6 @@ FocusAction decideFocus(const InteractionInputs& in) {
 
 InteractionDecision decideInteraction(const InteractionInputs& inputs) {
     return {decideCapture(inputs), decideFocus(inputs)};
-}
-
-QRegion interceptRegion(const QRect& panelGeometry, const QRegion& visibleArea,
-                        const std::vector<QRect>& ownWindowFrames) {
-    QRegion region = visibleArea & panelGeometry;
-    for (const QRect& frame : ownWindowFrames)
-        region -= frame;
-    return region.translated(-panelGeometry.topLeft());
 }
 
 } // namespace markora

@@ -2,18 +2,14 @@
 
 #include "model/Tool.h"
 
-#include <QRect>
-#include <QRegion>
-
-#include <vector>
 
 namespace markora {
 
 // Where the overlay panels take presses.
 enum class PointerCapture {
-    none,        // every press reaches the window underneath
-    visibleArea, // presses meant for drawing: the screen's visible area, not our own windows
-    wholePanel,  // every press on the panel
+    none,       // every press reaches the window underneath
+    throughTap, // none on the panels themselves: the tap picks out presses meant for drawing
+    wholePanel, // every press on the panel
 };
 
 // Who gets the keyboard after a change.
@@ -41,14 +37,9 @@ struct InteractionDecision {
     bool operator==(const InteractionDecision&) const = default;
 };
 
-// With trust, presses are picked out for drawing exactly where the interception rule says
-// "draw"; without it the panels take the mouse whenever a drawing tool is selected. An open
-// caption always makes the panels take the mouse.
+// With trust, the tap picks out the presses meant for drawing and the panels take none;
+// without it the panels take the mouse whenever a drawing tool is selected. An open caption
+// always makes the panels take the mouse.
 InteractionDecision decideInteraction(const InteractionInputs& inputs);
-
-// The part of a panel (in its own coordinates) that takes presses meant for drawing: the
-// screen's visible area without our own windows. Everything else is global.
-QRegion interceptRegion(const QRect& panelGeometry, const QRegion& visibleArea,
-                        const std::vector<QRect>& ownWindowFrames);
 
 } // namespace markora

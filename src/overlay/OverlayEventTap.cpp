@@ -2,70 +2,65 @@
 
 #include "canvas/CanvasView.h"
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWidget>
-
-#include <algorithm>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace markora {
 
 void OverlayEventTap::install(bool trusted) {
-    if (m_isInstalled || !trusted)
+    if (isInstalled() || !trusted)
         return;
-    QCoreApplication::instance()->installEventFilter(this);
-    m_isInstalled = true;
+    m_tap.install([this](const platform::TappedEvent& event) { deliver(event); });
 }
 
 void OverlayEventTap::uninstall() {
-    if (!m_isInstalled)
+    m_tap.uninstall();
+}
+
+void OverlayEventTap::publish(const InterceptionSnapshot& snapshot) {
+    if (m_published == snapshot)
         return;
-    QCoreApplication::instance()->removeEventFilter(this);
-    m_isInstalled = false;
+    m_published = snapshot;
+    m_tap.publish(std::make_shared<const SnapshotPressRule>(snapshot));
 }
 
-bool OverlayEventTap::anyMarkInProgress() const {
-    const auto& canvases = m_delegate->canvases();
-    return std::any_of(canvases.begin(), canvases.end(),
-                       [](const CanvasView* c) { return c->hasMarkInProgress(); });
-}
-
-bool OverlayEventTap::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-        type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return false;
-    if (!m_delegate || !watched->isWidgetType())
-        return false;
-    const auto* widget = static_cast<QWidget*>(watched);
-    if (!m_delegate->isOverlayWindow(widget->window()))
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPointF point = mouse->globalPosition();
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (mouse->button() != Qt::LeftButton || !m_delegate->shouldIntercept(point))
-            return false;
-        // A double click's second press arrives twice; only the press starts a mark.
-        if (type == QEvent::MouseButtonPress)
-            m_delegate->tapMouseDown(point);
-        return true;
-    case QEvent::MouseMove:
-        if (!(mouse->buttons() & Qt::LeftButton) || !anyMarkInProgress())
-            return false;
-        m_delegate->tapMouseDragged(mouse->modifiers(), point);
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (mouse->button() != Qt::LeftButton || !anyMarkInProgress())
-            return false;
-        for (CanvasView* canvas : m_delegate->canvases())
-            if (canvas->hasMarkInProgress())
-                canvas->pointerUp(mouse->modifiers());
-        return true;
-    default:
-        return false;
+QPointF OverlayEventTap::toGlobal(QPoint device) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const QRect native = toDevicePixels(logical, logical.topLeft(), screen->devicePixelRatio());
+        if (native.contains(device))
+            return fromDevicePixels(device, logical.topLeft(), screen->devicePixelRatio());
     }
+    return QPointF(device);
+}
+
+void OverlayEventTap::deliver(const platform::TappedEvent& event) {
+    if (!m_delegate)
+        return;
+    using Kind = platform::TappedEvent::Kind;
+    switch (event.kind) {
+    case Kind::press:
+        m_delegate->tapMouseDown(toGlobal(event.rootPoint));
+        return;
+    case Kind::drag:
+        if (std::any_of(m_delegate->canvases().begin(), m_delegate->canvases().end(),
+                        [](const CanvasView* c) { return c->hasMarkInProgress(); }))
+            m_delegate->tapMouseDragged(event.modifiers, toGlobal(event.rootPoint));
+        return;
+    case Kind::release:
+        releaseMarks(event.modifiers);
+        return;
+    case Kind::letGo:
+        // The tap gave the pointer back; whatever was drawn so far is kept.
+        releaseMarks({});
+        return;
+    }
+}
+
+void OverlayEventTap::releaseMarks(Qt::KeyboardModifiers modifiers) {
+    for (CanvasView* canvas : m_delegate->canvases())
+        if (canvas->hasMarkInProgress())
+            canvas->pointerUp(modifiers);
 }
 
 } // namespace markora

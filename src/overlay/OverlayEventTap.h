@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include "overlay/InterceptionRule.h"
+#include "platform/PointerTap.h"
+
 #include <QPointF>
 
+#include <optional>
 #include <vector>
-
-class QWidget;
 
 namespace markora {
 
@@ -16,34 +17,43 @@ class OverlayEventTapDelegate {
 public:
     virtual ~OverlayEventTapDelegate() = default;
     virtual const std::vector<CanvasView*>& canvases() const = 0;
-    virtual bool isOverlayWindow(const QWidget* window) const = 0;
-    virtual bool shouldIntercept(QPointF globalPoint) = 0;
     virtual void tapMouseDown(QPointF globalPoint) = 0;
     virtual void tapMouseDragged(Qt::KeyboardModifiers modifiers, QPointF globalPoint) = 0;
 };
 
-// Picks the drawing presses out of the left-button presses that reach the overlay panels
-// (the panels' input regions let everything else through) and hands them to the canvas of
-// the screen under the pointer: drags follow the pointer from screen to screen, releases go
-// to every canvas with a mark in progress. Installed only when the display is trusted; an
-// untrusted overlay leaves every press to the canvas under it.
-class OverlayEventTap : public QObject {
+// The overlay's side of the display's pointer tap: publishes which presses are meant for
+// drawing, and hands the presses the tap takes to the canvases: the press and the drags to
+// the canvas under the pointer (a drag follows the pointer from screen to screen), the
+// release to every canvas with a mark in progress. Installed only when the display is
+// trusted.
+class OverlayEventTap {
 public:
+    explicit OverlayEventTap(platform::PointerTap& tap)
+        : m_tap(tap) {}
+    ~OverlayEventTap() { uninstall(); }
+
     void setDelegate(OverlayEventTapDelegate* delegate) { m_delegate = delegate; }
-    OverlayEventTapDelegate* delegate() const { return m_delegate; }
 
     void install(bool trusted);
     void uninstall();
-    bool isInstalled() const { return m_isInstalled; }
+    bool isInstalled() const { return m_tap.isInstalled(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Hands the rule a new snapshot when it differs from the last one.
+    void publish(const InterceptionSnapshot& snapshot);
+    const std::optional<InterceptionSnapshot>& published() const { return m_published; }
+
+    // One event the tap took, on the main thread.
+    void deliver(const platform::TappedEvent& event);
+
+    // The display's pixels to Qt's global coordinates, by the screen that holds the point.
+    static QPointF toGlobal(QPoint devicePoint);
 
 private:
-    bool anyMarkInProgress() const;
+    void releaseMarks(Qt::KeyboardModifiers modifiers);
 
+    platform::PointerTap& m_tap;
     OverlayEventTapDelegate* m_delegate = nullptr;
-    bool m_isInstalled = false;
+    std::optional<InterceptionSnapshot> m_published;
 };
 
 } // namespace markora

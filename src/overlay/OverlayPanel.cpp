@@ -26,6 +26,8 @@ void OverlayPanel::setCanvas(CanvasView* canvas) {
     m_canvas = canvas;
     m_canvas->setParent(this);
     m_canvas->setGeometry(rect());
+    // A canvas carried over from another panel was hidden by the move.
+    m_canvas->show();
 }
 
 void OverlayPanel::setFrozenFrame(const QImage& frame) {

@@ -3,6 +3,7 @@
 #include "platform/DisplayProbes.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GlobalKeyMonitor.h"
+#include "platform/PointerTap.h"
 #include "platform/ReservedAreas.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/SyntheticKeys.h"
@@ -24,12 +25,14 @@ struct OverlayPlatform {
     std::unique_ptr<platform::GlobalKeyMonitor> keyMonitor;
     std::unique_ptr<platform::ScreenGrabber> screenGrabber;
     std::unique_ptr<platform::ReservedAreas> reservedAreas;
+    std::unique_ptr<platform::PointerTap> pointerTap;
 
     static OverlayPlatform x11() {
         return {platform::createX11WindowInputRegion(), platform::createX11WindowStacking(),
                 platform::createX11DisplayProbes(),     platform::createX11ForeignWindows(),
                 platform::createX11SyntheticKeys(),     platform::createX11GlobalKeyMonitor(),
-                platform::createX11ScreenGrabber(),     platform::createX11ReservedAreas()};
+                platform::createX11ScreenGrabber(),     platform::createX11ReservedAreas(),
+                platform::createX11PointerTap()};
     }
 };
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "canvas/CaptionEditor.h"
+#include "overlay/CompositorFallback.h"
 #include "overlay/InteractionPolicy.h"
 #include "overlay/OverlayEventTap.h"
+#include "overlay/OverlayFocus.h"
+#include "overlay/OverlayPanels.h"
 #include "overlay/OverlayPlatform.h"
+#include "overlay/PressInterception.h"
+#include "overlay/SpaceKeyMonitors.h"
 #include "overlay/SpacebarPassThrough.h"
 #include "shared/NotificationCenter.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -24,10 +28,12 @@ class CanvasView;
 class OverlayPanel;
 class ToolController;
 
-// The drawing layer over every display while annotating is on: one panel and canvas per
-// screen. Switches annotating on and off, hides the panels for a capture, rebuilds them when
-// the screens change, and after every change of tool, caption, pass-through or activation
-// decides whether the panels take the mouse and who holds the keyboard.
+// The drawing layer over every display while annotating is on. Switches annotating on and
+// off, hides the panels for a capture, rebuilds them when the screens change, and after
+// every change of tool, caption, pass-through or activation has the mouse and the keyboard
+// handed out again. The parts do the work: the panels and their canvases, the fallback
+// without a compositor, the decision about presses, the keyboard focus, the Space monitors
+// and the pass-through.
 class OverlayWindowController : public QObject, private OverlayEventTapDelegate {
 public:
     OverlayWindowController(OverlayPlatform& platform, ToolController& tools,
@@ -46,13 +52,12 @@ public:
     void resume();
     void refreshInteraction();
 
-    struct ScreenCanvas {
-        CanvasView* canvas;
-        OverlayPanel* panel;
-    };
-    std::optional<ScreenCanvas> canvasForScreen(const QScreen* screen) const;
+    using ScreenCanvas = OverlayPanels::ScreenCanvas;
+    std::optional<ScreenCanvas> canvasForScreen(const QScreen* screen) const {
+        return m_panels.canvasForScreen(screen);
+    }
     void clearAllCanvases();
-    bool isOverlayKey() const;
+    bool isOverlayKey() const { return m_focus.isOverlayKey(); }
 
     void screensChanged();
     void toolChanged() { refreshInteraction(); }
@@ -63,61 +68,37 @@ public:
     bool isActive() const { return m_isActive; }
     bool wasSuspended() const { return m_wasSuspended; }
     bool spaceHeld() const { return m_passThrough.spaceHeld(); }
-    const std::vector<OverlayPanel*>& panels() const { return m_panels; }
-    const std::vector<CanvasView*>& canvases() const override { return m_canvases; }
+    const std::vector<OverlayPanel*>& panels() const { return m_panels.panels(); }
+    const std::vector<CanvasView*>& canvases() const override { return m_panels.canvases(); }
     OverlayEventTap& eventTap() { return m_eventTap; }
+    const PressInterception& interception() const { return m_interception; }
     // Without a compositing manager the panels show a still picture of their screens.
-    bool usesFrozenFrames() const { return m_usesFrozenFrames; }
+    bool usesFrozenFrames() const { return m_fallback.usesFrozenFrames(); }
 
+    // Whether a left press at a point (Qt's global coordinates) is meant for drawing.
+    bool shouldIntercept(QPointF globalPoint) const;
     // OverlayEventTapDelegate, in Qt's global coordinates.
-    bool shouldIntercept(QPointF globalPoint) override;
     void tapMouseDown(QPointF globalPoint) override;
     void tapMouseDragged(Qt::KeyboardModifiers modifiers, QPointF globalPoint) override;
-    bool isOverlayWindow(const QWidget* window) const override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool panelsMatchScreens() const;
     void rebuild();
-    void dropPanels();
-    void orderFront(OverlayPanel& panel);
-    void showPanels();
-    void hidePanels();
-    void installPanMonitors();
-    void removePanMonitors();
-    void postSpaceHeld(bool held, std::optional<bool> synth);
-    void onGlobalKey(const platform::GlobalKeyEvent& key);
-    bool isPassThroughKey(const QKeyEvent& key, bool isPress) const;
-    void updateInputRegions();
-    PointerCapture currentCapture() const;
-    std::vector<QRect> ownWindowFrames() const;
-    // The screen without the strips that panels and docks reserve.
-    QRegion visibleArea(const QScreen& screen) const;
-    CanvasView* canvasAt(QPointF globalPoint) const;
-    void applyFocus(FocusAction action, CanvasView* captionCanvas);
-    void activateSelf();
-    void checkCompositor();
-    void warnAboutCompositorOnce();
-    void freezeFrames();
+    void orderFront();
     bool panelsWithdrawn() const;
 
     OverlayPlatform& m_platform;
     ToolController& m_tools;
     NotificationCenter& m_center;
-    CaptionEditorFactory m_editorFactory;
 
-    std::vector<OverlayPanel*> m_panels;
-    std::vector<CanvasView*> m_canvases;
     bool m_isActive = false;
     bool m_wasSuspended = false;
+    OverlayPanels m_panels;
+    CompositorFallback m_fallback;
     OverlayEventTap m_eventTap;
+    PressInterception m_interception;
+    OverlayFocus m_focus;
     SpacebarPassThrough m_passThrough;
-    bool m_localMonitorInstalled = false;
-    bool m_usesFrozenFrames = false;
-    bool m_hasWarnedAboutCompositor = false;
-    QPointer<QWindow> m_focusWindow;
+    SpaceKeyMonitors m_spaceMonitors;
     QTimer m_screensChangedLater;
     std::vector<ScopedObserver> m_observers;
 };

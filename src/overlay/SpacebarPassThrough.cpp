@@ -52,12 +52,17 @@ void SpacebarPassThrough::beginPan(bool synth) {
     }
     if (m_panTarget) {
         // Synthetic keys go to the focused window, so the target takes the keyboard first.
-        m_windows.activate(*m_panTarget);
-        m_keys.sendKey(spaceKeysym, true);
+        // Space may be up again before it has: then no key-down is due any more.
+        const std::weak_ptr<int> pan = m_pan = std::make_shared<int>();
+        m_windows.activate(*m_panTarget, [this, pan] {
+            if (!pan.expired())
+                m_keys.sendKey(spaceKeysym, true);
+        });
     }
 }
 
 void SpacebarPassThrough::releaseTarget() {
+    m_pan.reset();
     if (m_panTarget && m_probes.isTrusted())
         m_keys.sendKey(spaceKeysym, false);
     m_panTarget.reset();

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace markora {
@@ -67,6 +68,9 @@ private:
     bool m_spaceHeld = false;
     std::optional<platform::ForeignWindow> m_panTarget;
     bool m_panInitiatedLocally = false;
+    // Alive from a pass-through's start to its end; a key-down still waiting for the
+    // target to take the keyboard is sent only while it lives.
+    std::shared_ptr<int> m_pan;
 };
 
 } // namespace markora

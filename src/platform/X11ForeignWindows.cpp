@@ -3,8 +3,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QObject>
 #include <QScreen>
-#include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,7 @@ public:
         return std::nullopt;
     }
 
-    void activate(const ForeignWindow& target) override {
+    void activate(const ForeignWindow& target, std::function<void()> whenActive) override {
         xcb_connection_t* connection = x11::connection();
         if (!connection)
             return;
@@ -136,7 +137,8 @@ public:
                                 XCB_CURRENT_TIME);
         }
         xcb_flush(connection);
-        waitForFocus(connection, target.window);
+        if (whenActive)
+            watchForFocus(target.window, std::move(whenActive));
     }
 
     void takeFocus(QWindow& ownWindow) override {
@@ -149,21 +151,32 @@ public:
     }
 
 private:
-    // A window manager grants the request on its own time; keys sent before it has done so
-    // would still go to the previous window. The wait is short and bounded.
-    static void waitForFocus(xcb_connection_t* connection, xcb_window_t window) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300) {
+    // Keys sent before the window manager has granted the request would still go to the
+    // previous window. The focus is looked at on a timer, so the main thread keeps running.
+    void watchForFocus(xcb_window_t window, std::function<void()> whenActive) {
+        auto* timer = new QTimer(&m_watches);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, window, whenActive] {
+            xcb_connection_t* connection = x11::connection();
+            if (!connection)
+                return;
             auto* focus =
                 xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
             const bool focused = focus && focus->focus == window;
             std::free(focus);
-            if (focused)
+            if (!focused && clock->elapsed() < focusBoundMs)
                 return;
-            QThread::msleep(5);
-        }
+            timer->stop();
+            timer->deleteLater();
+            whenActive();
+        });
+        timer->start(focusPollMs);
     }
+
+    static constexpr int focusPollMs = 5;
+    static constexpr int focusBoundMs = 300;
+    QObject m_watches;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/DisplayProbes.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GlobalKeyMonitor.h"
+#include "platform/PointerTap.h"
 #include "platform/ReservedAreas.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/SyntheticKeys.h"
@@ -43,9 +44,17 @@ public:
         lastQuery = point;
         return under;
     }
-    void activate(const platform::ForeignWindow& window) override {
+    void activate(const platform::ForeignWindow& window,
+                  std::function<void()> whenActive) override {
         m_journal.entries.push_back(QStringLiteral("activate %1").arg(window.window));
+        if (holdActivation)
+            pendingActivation = std::move(whenActive);
+        else if (whenActive)
+            whenActive();
     }
+    // The window manager takes its time: the activation completes when the test says so.
+    bool holdActivation = false;
+    std::function<void()> pendingActivation;
     void takeFocus(QWindow&) override { m_journal.entries.push_back(QStringLiteral("focus own")); }
 
 private:
@@ -111,6 +120,26 @@ public:
     QRegion strips;
     QRegion reserved() override { return strips; }
     void setChangeHandler(std::function<void()>) override {}
+};
+
+// Records the published rules; tests hand it the events the display would.
+class FakePointerTap final : public platform::PointerTap {
+public:
+    Handler handler;
+    std::shared_ptr<const platform::PressRule> rule;
+    int publications = 0;
+    bool install(Handler h) override {
+        handler = std::move(h);
+        return true;
+    }
+    void uninstall() override { handler = nullptr; }
+    bool isInstalled() const override { return static_cast<bool>(handler); }
+    void publish(std::shared_ptr<const platform::PressRule> r) override {
+        rule = std::move(r);
+        ++publications;
+    }
+    std::uint32_t makeCursor(const QCursor&) override { return ++cursors; }
+    std::uint32_t cursors = 0;
 };
 
 } // namespace markora::testing

@@ -1,5 +1,8 @@
 // A plain X client for end-to-end tests: one solid window that prints what it receives
-// (presses, drags, releases, keys, focus) to standard output, one line each, flushed at once.
+// (presses, drags, releases, wheel turns, other buttons, plain motion, keys, focus) to
+// standard output, one line each, flushed at once. The left button prints "press X Y",
+// "drag X Y" and "release X Y"; the wheel "wheel up X Y" or "wheel down X Y"; other buttons
+// "button N press X Y"; motion without a button "motion X Y".
 // With --dock it is a dock strip that reserves its edge of the screen, like a panel; with
 // --fullscreen it asks the window manager for the full-screen state.
 //
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
     const uint32_t values[] = {colour, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                           XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_KEY_PRESS |
+                                           XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
                                            XCB_EVENT_MASK_KEY_RELEASE |
                                            XCB_EVENT_MASK_FOCUS_CHANGE |
                                            XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -108,17 +111,28 @@ int main(int argc, char** argv) {
             break;
         case XCB_BUTTON_PRESS: {
             auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-            std::printf("press %d %d\n", e->root_x, e->root_y);
+            if (e->detail == 1)
+                std::printf("press %d %d\n", e->root_x, e->root_y);
+            else if (e->detail == 4 || e->detail == 5)
+                std::printf("wheel %s %d %d\n", e->detail == 4 ? "up" : "down", e->root_x,
+                            e->root_y);
+            else
+                std::printf("button %d press %d %d\n", e->detail, e->root_x, e->root_y);
             break;
         }
         case XCB_BUTTON_RELEASE: {
             auto* e = reinterpret_cast<xcb_button_release_event_t*>(event);
-            std::printf("release %d %d\n", e->root_x, e->root_y);
+            if (e->detail == 1)
+                std::printf("release %d %d\n", e->root_x, e->root_y);
+            else if (e->detail != 4 && e->detail != 5)
+                std::printf("button %d release %d %d\n", e->detail, e->root_x, e->root_y);
             break;
         }
         case XCB_MOTION_NOTIFY: {
             auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-            std::printf("drag %d %d\n", e->root_x, e->root_y);
+            const bool buttonDown = e->state & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 |
+                                                XCB_BUTTON_MASK_3);
+            std::printf("%s %d %d\n", buttonDown ? "drag" : "motion", e->root_x, e->root_y);
             break;
         }
         case XCB_KEY_PRESS:

@@ -35,10 +35,10 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
     const Row rows[] = {
         {"drawing tool, trusted: drawing presses only, overlay takes the keys",
          on(Tool::pen),
-         {PC::visibleArea, FA::focusFirstCanvas}},
+         {PC::throughTap, FA::focusFirstCanvas}},
         {"drawing tool, overlay already key: no focus change",
          with(on(Tool::arrow), [](auto& i) { i.overlayIsKey = true; }),
-         {PC::visibleArea, FA::none}},
+         {PC::throughTap, FA::none}},
         {"drawing tool, untrusted: the panels take the mouse",
          with(on(Tool::pen), [](auto& i) { i.trusted = false; }),
          {PC::wholePanel, FA::focusFirstCanvas}},
@@ -63,10 +63,10 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
          {PC::wholePanel, FA::focusCaption}},
         {"suspended: region still computed, focus left alone",
          with(on(Tool::pen), [](auto& i) { i.wasSuspended = true; }),
-         {PC::visibleArea, FA::none}},
+         {PC::throughTap, FA::none}},
         {"inactive: focus left alone",
          with(on(Tool::pen), [](auto& i) { i.isActive = false; }),
-         {PC::visibleArea, FA::none}},
+         {PC::throughTap, FA::none}},
         {"no panels: focus left alone",
          with(on(Tool::cursor), [](auto& i) { i.hasPanels = false, i.overlayIsKey = true; }),
          {PC::none, FA::none}},
@@ -76,21 +76,6 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
         EXPECT_EQ(got.capture, row.expected.capture) << row.name;
         EXPECT_EQ(got.focus, row.expected.focus) << row.name;
     }
-}
-
-TEST(InteractionPolicy, InterceptRegionIsTheVisibleAreaWithoutOurWindowsInPanelCoordinates) {
-    const QRect panel(960, 0, 960, 1080);
-    const QRegion available(QRect(960, 0, 960, 1040)); // a dock strip along the bottom
-    const QRect toolbar(1000, 10, 300, 50);
-    const QRect elsewhere(0, 0, 100, 100); // on another screen
-    const QRegion region = interceptRegion(panel, available, {toolbar, elsewhere});
-
-    EXPECT_TRUE(region.contains(QPoint(500, 500)));
-    EXPECT_TRUE(region.contains(QPoint(0, 0)));
-    EXPECT_FALSE(region.contains(QPoint(500, 1050))) << "the dock strip passes through";
-    EXPECT_FALSE(region.contains(QPoint(100, 30))) << "the toolbar passes through";
-    EXPECT_TRUE(region.contains(QPoint(100, 70)));
-    EXPECT_FALSE(region.contains(QPoint(960, 10))) << "outside the panel";
 }
 
 TEST(ReservedAreas, StrutsBecomeStripsAlongTheirEdges) {

@@ -76,6 +76,25 @@ TEST_F(PassThroughFixture, LocalPressActivatesTheTargetSendsSpaceAndGivesFocusBa
     EXPECT_FALSE(pass.panInitiatedLocally());
 }
 
+TEST_F(PassThroughFixture, SpaceWaitsForTheTargetToTakeTheKeyboardWithoutBlocking) {
+    windows.under = target;
+    windows.holdActivation = true;
+    pass.spaceHeldChanged(held(true, true), true);
+    EXPECT_EQ(effects(), (Effects{"activate 77", "refresh"})) << "returned before the key";
+    ASSERT_TRUE(windows.pendingActivation);
+    windows.pendingActivation();
+    EXPECT_EQ(effects(), (Effects{"key 20 down"}));
+
+    // Released before the target took the keyboard: its key-down is never sent after the up.
+    pass.spaceHeldChanged(held(false), true);
+    pass.spaceHeldChanged(held(true, true), true);
+    effects();
+    pass.spaceHeldChanged(held(false), true);
+    EXPECT_EQ(effects(), (Effects{"key 20 up", "self", "refresh"}));
+    windows.pendingActivation();
+    EXPECT_TRUE(effects().empty());
+}
+
 TEST_F(PassThroughFixture, RemotePressSendsNoDownButStillReleasesTheTarget) {
     windows.under = target;
     pass.spaceHeldChanged(held(true, false), true);

@@ -359,6 +359,24 @@ TEST_F(CanvasInputTest, SpaceHeldIsReportedOnceEachWay) {
     EXPECT_EQ(count(notifications::overlaySpaceHeldChanged), 3);
 }
 
+TEST_F(CanvasInputTest, AHeldSpaceRepeatingAsPressesAloneIsReportedOnce) {
+    tools.setTool(Tool::pen);
+    canvas.setFocus();
+    const auto send = [this](QEvent::Type type) {
+        // Detectable auto-repeat: no release between the presses, none marked as a repeat.
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, 65, 0x20, 0, QStringLiteral(" "));
+        QApplication::sendEvent(&canvas, &event);
+    };
+    send(QEvent::KeyPress);
+    send(QEvent::KeyPress);
+    send(QEvent::KeyPress);
+    EXPECT_EQ(count(notifications::overlaySpaceHeldChanged), 1);
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(count(notifications::overlaySpaceHeldChanged), 2);
+    send(QEvent::KeyPress);
+    EXPECT_EQ(count(notifications::overlaySpaceHeldChanged), 3) << "pressed again";
+}
+
 TEST_F(CanvasInputTest, KeyEventsAreTranslatedFromQt) {
     QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
     const KeyDescription copy = CanvasView::describeKey(ctrlC);

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct OverlayFixture : ::testing::Test {
     FakeKeyMonitor* keys = new FakeKeyMonitor;
     FakeScreenGrabber* grabber = new FakeScreenGrabber;
     FakeReservedAreas* reserved = new FakeReservedAreas;
+    FakePointerTap* tap = new FakePointerTap;
     OverlayPlatform platform{std::unique_ptr<platform::WindowInputRegion>(regions),
                              std::unique_ptr<platform::WindowStacking>(stacking),
                              std::unique_ptr<platform::DisplayProbes>(probes),
@@ -33,7 +35,8 @@ struct OverlayFixture : ::testing::Test {
                              std::make_unique<FakeSyntheticKeys>(journal),
                              std::unique_ptr<platform::GlobalKeyMonitor>(keys),
                              std::unique_ptr<platform::ScreenGrabber>(grabber),
-                             std::unique_ptr<platform::ReservedAreas>(reserved)};
+                             std::unique_ptr<platform::ReservedAreas>(reserved),
+                             std::unique_ptr<platform::PointerTap>(tap)};
     NotificationCenter center;
     ToolController tools{center};
     OverlayWindowController overlay{platform, tools, center, nullptr};
@@ -118,14 +121,10 @@ TEST_F(OverlayFixture, SuspendAndResumeOnlyWhileActive) {
     EXPECT_TRUE(overlay.panels().front()->isVisible());
 }
 
-TEST_F(OverlayFixture, InputRegionsFollowToolTrustAndSpace) {
+TEST_F(OverlayFixture, PanelsTakeNoPressWhileTheTapDecides) {
     overlay.activate();
     const QRect screen = overlay.panels().front()->geometry();
-    const QRect dock(screen.left(), screen.bottom() - 39, screen.width(), 40);
-    reserved->strips = dock;
-    const QRegion visible =
-        QRegion(QRect(QPoint(), screen.size())) - dock.translated(-screen.topLeft());
-
+    const QRegion whole(QRect(QPoint(), screen.size()));
     struct Row {
         const char* name;
         Tool tool;
@@ -133,9 +132,8 @@ TEST_F(OverlayFixture, InputRegionsFollowToolTrustAndSpace) {
         bool space;
         QRegion expected;
     } const rows[] = {
-        {"pen, trusted: the visible area", Tool::pen, true, false, visible},
-        {"pen, untrusted: the whole panel", Tool::pen, false, false,
-         QRegion(QRect(QPoint(), screen.size()))},
+        {"pen, trusted: nothing, the tap decides", Tool::pen, true, false, QRegion()},
+        {"pen, untrusted: the whole panel", Tool::pen, false, false, whole},
         {"cursor: nothing", Tool::cursor, true, false, QRegion()},
         {"space held: nothing", Tool::arrow, true, true, QRegion()},
     };
@@ -151,34 +149,101 @@ TEST_F(OverlayFixture, InputRegionsFollowToolTrustAndSpace) {
             center.post(notifications::overlaySpaceHeldChanged, nullptr,
                         {{QStringLiteral("held"), false}});
     }
+}
 
-    // Our own windows are left out.
-    probes->trusted = true;
-    tools.setTool(Tool::pen);
+TEST_F(OverlayFixture, TheTapIsToldOfEveryChangeItDecidesBy) {
+    overlay.activate();
+    ASSERT_TRUE(tap->isInstalled());
+    const QRect screen = overlay.panels().front()->geometry();
+    const QRect dock(screen.left(), screen.bottom() - 39, screen.width(), 40);
+    reserved->strips = dock;
+    const QPoint middle = screen.topLeft() + QPoint(30, 90);
+    // The dock is read again when the display says docks changed.
+    overlay.deactivate();
+    overlay.activate();
+    ASSERT_TRUE(tap->rule);
+    EXPECT_TRUE(tap->rule->takesPress(middle));
+    EXPECT_FALSE(tap->rule->takesPress(dock.center())) << "the dock strip passes through";
+    EXPECT_NE(tap->rule->dragCursor(), 0u) << "the pen's cursor shows while drawing";
+
+    // Our own windows are left out as soon as they show.
     QWidget toolbar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     toolbar.setGeometry(screen.left() + 20, screen.top() + 20, 200, 40);
     toolbar.show();
-    overlay.refreshInteraction();
-    EXPECT_FALSE(regionOf(0).contains(QPoint(30, 30)));
-    EXPECT_TRUE(regionOf(0).contains(QPoint(30, 90)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tap->rule->takesPress(screen.topLeft() + QPoint(30, 30)); }));
     EXPECT_FALSE(overlay.shouldIntercept(QPointF(screen.left() + 30, screen.top() + 30)));
-    EXPECT_TRUE(overlay.shouldIntercept(QPointF(screen.left() + 30, screen.top() + 90)));
-    EXPECT_FALSE(overlay.shouldIntercept(QPointF(dock.center())));
+    EXPECT_TRUE(overlay.shouldIntercept(QPointF(middle)));
+
+    tools.setTool(Tool::cursor);
+    EXPECT_FALSE(tap->rule->takesPress(middle)) << "cursor tool";
+    tools.setTool(Tool::pen);
+    center.post(notifications::overlaySpaceHeldChanged, nullptr,
+                {{QStringLiteral("held"), true}, {QStringLiteral("synth"), false}});
+    EXPECT_FALSE(tap->rule->takesPress(middle)) << "Space held";
+    center.post(notifications::overlaySpaceHeldChanged, nullptr, {{QStringLiteral("held"), false}});
+    EXPECT_TRUE(tap->rule->takesPress(middle));
+
+    overlay.deactivate();
+    EXPECT_FALSE(tap->isInstalled());
+    probes->trusted = false;
+    overlay.activate();
+    EXPECT_FALSE(tap->isInstalled()) << "no tap without trust";
 }
 
 TEST_F(OverlayFixture, TappedPressesGoToTheCanvasUnderThePointer) {
     overlay.activate();
     const QRect screen = overlay.panels().front()->geometry();
     CanvasView* canvas = overlay.canvases().front();
-    const QPointF start = screen.topLeft() + QPointF(100, 100);
-    overlay.tapMouseDown(start);
+    using Kind = platform::TappedEvent::Kind;
+    const QPoint start = screen.topLeft() + QPoint(100, 100);
+    tap->handler({Kind::press, start, {}});
     ASSERT_TRUE(canvas->hasMarkInProgress());
     // Canvas points have their origin at the bottom-left.
     EXPECT_EQ(canvas->inProgress()->points.front(), QPointF(100, screen.height() - 100));
-    overlay.tapMouseDragged({}, start + QPointF(50, 20));
+    tap->handler({Kind::drag, start + QPoint(50, 20), {}});
     EXPECT_EQ(canvas->inProgress()->points.back(), QPointF(150, screen.height() - 120));
-    canvas->pointerUp();
+    tap->handler({Kind::release, start + QPoint(50, 20), {}});
+    EXPECT_FALSE(canvas->hasMarkInProgress());
     EXPECT_EQ(canvas->store().annotations().size(), 1u);
+
+    // The tap let go in the middle of a drag: the mark so far is kept.
+    tap->handler({Kind::press, start + QPoint(0, 200), {}});
+    tap->handler({Kind::drag, start + QPoint(80, 240), {}});
+    tap->handler({Kind::letGo, {}, {}});
+    EXPECT_FALSE(canvas->hasMarkInProgress());
+    EXPECT_EQ(canvas->store().annotations().size(), 2u);
+    // A drag with no mark in progress changes nothing.
+    tap->handler({Kind::drag, start + QPoint(90, 250), {}});
+    EXPECT_FALSE(canvas->hasMarkInProgress());
+}
+
+TEST_F(OverlayFixture, DrawingsSurviveACompositorStartingOrStopping) {
+    overlay.activate();
+    OverlayPanel* seeThrough = overlay.panels().front();
+    CanvasView* canvas = overlay.canvases().front();
+    drawStroke(*canvas);
+    overlay.deactivate();
+
+    probes->compositor = false;
+    overlay.activate();
+    ASSERT_TRUE(overlay.usesFrozenFrames());
+    EXPECT_NE(overlay.panels().front(), seeThrough) << "panels made anew";
+    EXPECT_TRUE(overlay.panels().front()->hasFrozenFrame());
+    ASSERT_EQ(overlay.canvases().front(), canvas);
+    EXPECT_EQ(overlay.panels().front()->canvas(), canvas);
+    EXPECT_TRUE(canvas->isVisible());
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+    EXPECT_TRUE(canvas->undoManager().canUndo());
+
+    overlay.deactivate();
+    probes->compositor = true;
+    overlay.activate();
+    EXPECT_FALSE(overlay.usesFrozenFrames());
+    EXPECT_FALSE(overlay.panels().front()->hasFrozenFrame());
+    EXPECT_EQ(overlay.canvases().front(), canvas);
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+    canvas->undoManager().undo();
+    EXPECT_TRUE(canvas->store().annotations().empty()) << "the history came along";
 }
 
 TEST_F(OverlayFixture, WithoutCompositorThePanelsShowAStillPictureAndStepAsideForTheCursor) {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPoint>
+#include <Qt>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCursor;
+
+namespace markora::platform {
+
+// Which left presses are taken, decided on the tap's own thread. Published whole by the
+// main thread and never changed afterwards, so the tap reads it without waiting for anyone.
+class PressRule {
+public:
+    virtual ~PressRule() = default;
+    // `rootPoint` is in the display's pixels, origin at the top-left of the root window.
+    virtual bool takesPress(QPoint rootPoint) const = 0;
+    // The pointer shape shown while a taken press is held (0: the display's default).
+    virtual std::uint32_t dragCursor() const { return 0; }
+};
+
+// What the tap hands to the main thread for a taken press.
+struct TappedEvent {
+    enum class Kind {
+        press,
+        drag,
+        release,
+        // The main thread stopped taking events and the tap gave the pointer back in the
+        // middle of a press; no release follows.
+        letGo,
+    };
+    Kind kind = Kind::press;
+    QPoint rootPoint; // the display's pixels
+    Qt::KeyboardModifiers modifiers;
+};
+
+// The tap's verdict on one press, for measuring it.
+struct PressDecision {
+    bool taken = false;
+    std::chrono::steady_clock::time_point decidedAt;
+};
+
+// Watches every left-button press on the display. For each press the published rule decides:
+// a taken press, its drags and its release go to the handler on the main thread and to no
+// window; any other press reaches the window under it unchanged. Other buttons, the wheel
+// and plain motion are never watched. When the handler falls behind by more than a bound,
+// the tap gives the pointer back and lets presses through until it has caught up: a busy
+// main thread never freezes the pointer.
+class PointerTap {
+public:
+    using Handler = std::function<void(const TappedEvent&)>;
+    virtual ~PointerTap() = default;
+    // Returns false when the display offers no such tap (another client holds it, or there
+    // is no display); nothing is taken then.
+    virtual bool install(Handler handler) = 0;
+    virtual void uninstall() = 0;
+    virtual bool isInstalled() const = 0;
+    // Replaces the rule for every later press; callable from the main thread at any time.
+    virtual void publish(std::shared_ptr<const PressRule> rule) = 0;
+    // A pointer shape for `dragCursor`, kept for the life of the application; 0 when the
+    // display cannot make it.
+    virtual std::uint32_t makeCursor(const QCursor& cursor) = 0;
+};
+
+// Called on the tap's thread right after each decision; for benchmarks.
+using PressDecisionObserver = std::function<void(const PressDecision&)>;
+
+std::unique_ptr<PointerTap>
+createX11PointerTap(std::chrono::milliseconds letGoAfter = std::chrono::milliseconds(500),
+                    PressDecisionObserver observer = nullptr);
+
+} // namespace markora::platform

@@ -1,0 +1,352 @@
+#include "platform/PointerTap.h"
+#include "platform/X11Connection.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/render.h>
+
+namespace markora::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t grabbedEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
+// While the handler is behind, the thread looks at the clock this often.
+constexpr int watchIntervalMs = 50;
+
+Qt::KeyboardModifiers modifiersOf(uint16_t state) {
+    Qt::KeyboardModifiers modifiers;
+    if (state & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (state & XCB_MOD_MASK_1)
+        modifiers |= Qt::AltModifier;
+    if (state & XCB_MOD_MASK_4)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+// Glyphs of the X cursor font for Qt's standard shapes.
+uint16_t cursorFontGlyph(Qt::CursorShape shape) {
+    switch (shape) {
+    case Qt::IBeamCursor:
+        return 152; // xterm
+    case Qt::CrossCursor:
+        return 34; // crosshair
+    case Qt::PointingHandCursor:
+        return 60; // hand2
+    default:
+        return 68; // left_ptr
+    }
+}
+
+xcb_render_pictformat_t argbFormat(xcb_connection_t* connection) {
+    auto* reply = xcb_render_query_pict_formats_reply(
+        connection, xcb_render_query_pict_formats(connection), nullptr);
+    xcb_render_pictformat_t format = 0;
+    if (!reply)
+        return format;
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(reply); it.rem;
+         xcb_render_pictforminfo_next(&it)) {
+        const xcb_render_pictforminfo_t& info = *it.data;
+        if (info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 32 &&
+            info.direct.alpha_shift == 24 && info.direct.alpha_mask == 0xff &&
+            info.direct.red_shift == 16 && info.direct.green_shift == 8 &&
+            info.direct.blue_shift == 0) {
+            format = info.id;
+            break;
+        }
+    }
+    std::free(reply);
+    return format;
+}
+
+// A passive grab of button 1 on the root window, in synchronous pointer mode: the server
+// freezes the pointer at each left press until this client says what to do with it. The
+// answer comes from a thread with a connection of its own, so the main thread's work never
+// delays it; a taken press keeps the grab (and its drags and release come here), any other
+// press is replayed to the window under it as if there had been no grab.
+class X11PointerTap final : public PointerTap {
+public:
+    X11PointerTap(std::chrono::milliseconds letGoAfter, PressDecisionObserver observer)
+        : m_letGoAfter(letGoAfter)
+        , m_observer(std::move(observer)) {}
+
+    ~X11PointerTap() override { uninstall(); }
+
+    bool install(Handler handler) override {
+        if (m_thread.joinable())
+            return true;
+        const QByteArray display = qgetenv("DISPLAY");
+        if (!x11::connection() || display.isEmpty())
+            return false;
+        int screenNumber = 0;
+        xcb_connection_t* connection = xcb_connect(display.constData(), &screenNumber);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return false;
+        }
+        auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && roots.rem; ++i)
+            xcb_screen_next(&roots);
+        const xcb_window_t root = roots.data->root;
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_grab_button_checked(connection, 0, root, grabbedEvents,
+                                                XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                                XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY));
+        if (error) {
+            std::fputs("markora: another program holds the left mouse button of this display; "
+                       "drawing input is off\n",
+                       stderr);
+            std::free(error);
+            xcb_disconnect(connection);
+            return false;
+        }
+        m_handler = std::move(handler);
+        m_connection = connection;
+        m_root = root;
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_stop = false;
+        m_routed = 0;
+        m_consumed = 0;
+        m_consumedSeen = 0;
+        m_grabbing = false;
+        m_receiver = new QObject;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    void uninstall() override {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+        m_thread.join();
+        // Closing the connection ends its grabs, an active one included.
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        ::close(m_wake);
+        m_wake = -1;
+        // Events still queued for the handler go with their receiver.
+        delete m_receiver;
+        m_receiver = nullptr;
+        m_handler = nullptr;
+    }
+
+    bool isInstalled() const override { return m_thread.joinable(); }
+
+    void publish(std::shared_ptr<const PressRule> rule) override {
+        const std::lock_guard lock(m_ruleMutex);
+        m_rule = std::move(rule);
+    }
+
+    std::uint32_t makeCursor(const QCursor& cursor) override {
+        xcb_connection_t* connection = x11::connection();
+        if (!connection)
+            return 0;
+        if (cursor.shape() != Qt::BitmapCursor)
+            return glyphCursor(connection, cursorFontGlyph(cursor.shape()));
+        return imageCursor(connection, cursor.pixmap().toImage(), cursor.hotSpot());
+    }
+
+private:
+    std::shared_ptr<const PressRule> rule() {
+        const std::lock_guard lock(m_ruleMutex);
+        return m_rule;
+    }
+
+    void run() {
+        const int fd = xcb_get_file_descriptor(m_connection);
+        while (!m_stop) {
+            if (xcb_connection_has_error(m_connection))
+                return;
+            pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            const bool behind = m_consumed.load() < m_routed;
+            ::poll(fds, 2, behind ? watchIntervalMs : -1);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                handle(*event);
+                std::free(event);
+            }
+            watch();
+        }
+    }
+
+    void handle(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7f) {
+        case XCB_BUTTON_PRESS: {
+            const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+            if (press.detail == XCB_BUTTON_INDEX_1)
+                decide(press);
+            return;
+        }
+        case XCB_MOTION_NOTIFY: {
+            const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+            if (m_grabbing)
+                route({TappedEvent::Kind::drag, QPoint(motion.root_x, motion.root_y),
+                       modifiersOf(motion.state)});
+            return;
+        }
+        case XCB_BUTTON_RELEASE: {
+            const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
+            if (!m_grabbing || release.detail != XCB_BUTTON_INDEX_1)
+                return;
+            m_grabbing = false;
+            // Another button still down would keep the grab; the press is over either way.
+            xcb_ungrab_pointer(m_connection, release.time);
+            xcb_flush(m_connection);
+            route({TappedEvent::Kind::release, QPoint(release.root_x, release.root_y),
+                   modifiersOf(release.state)});
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    void decide(const xcb_button_press_event_t& press) {
+        const QPoint point(press.root_x, press.root_y);
+        const std::shared_ptr<const PressRule> current = rule();
+        const bool taken = current && !isStalled() && current->takesPress(point);
+        if (taken) {
+            xcb_allow_events(m_connection, XCB_ALLOW_ASYNC_POINTER, press.time);
+            if (const std::uint32_t cursor = current->dragCursor())
+                xcb_change_active_pointer_grab(m_connection, cursor, press.time, grabbedEvents);
+            m_grabbing = true;
+        } else {
+            xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_POINTER, press.time);
+        }
+        xcb_flush(m_connection);
+        if (m_observer)
+            m_observer({taken, Clock::now()});
+        if (taken)
+            route({TappedEvent::Kind::press, point, modifiersOf(press.state)});
+    }
+
+    void route(const TappedEvent& event) {
+        if (m_consumed.load() == m_routed)
+            m_waitingSince = Clock::now();
+        ++m_routed;
+        QMetaObject::invokeMethod(
+            m_receiver,
+            [this, event] {
+                if (m_handler)
+                    m_handler(event);
+                ++m_consumed;
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The handler is behind and has not taken a single event for longer than the bound.
+    bool isStalled() {
+        const uint64_t consumed = m_consumed.load();
+        if (consumed >= m_routed)
+            return false;
+        if (consumed != m_consumedSeen) {
+            m_consumedSeen = consumed;
+            m_waitingSince = Clock::now();
+        }
+        return Clock::now() - m_waitingSince > m_letGoAfter;
+    }
+
+    void watch() {
+        if (!m_grabbing || !isStalled())
+            return;
+        m_grabbing = false;
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        std::fprintf(stderr,
+                     "markora: drawing input got no answer for %lld ms; the mouse was let go and "
+                     "presses pass through until the application responds again\n",
+                     static_cast<long long>(m_letGoAfter.count()));
+        std::fflush(stderr);
+        route({TappedEvent::Kind::letGo, {}, {}});
+    }
+
+    std::uint32_t glyphCursor(xcb_connection_t* connection, uint16_t glyph) {
+        const xcb_font_t font = xcb_generate_id(connection);
+        const char name[] = "cursor";
+        xcb_open_font(connection, font, sizeof name - 1, name);
+        const xcb_cursor_t cursor = xcb_generate_id(connection);
+        xcb_create_glyph_cursor(connection, cursor, font, font, glyph, glyph + 1, 0, 0, 0,
+                                0xffff, 0xffff, 0xffff);
+        xcb_close_font(connection, font);
+        xcb_flush(connection);
+        return cursor;
+    }
+
+    std::uint32_t imageCursor(xcb_connection_t* connection, const QImage& source,
+                              QPoint hotSpot) {
+        const xcb_render_pictformat_t format = argbFormat(connection);
+        if (!format || source.isNull())
+            return 0;
+        const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const qreal ratio = image.devicePixelRatio();
+        const xcb_window_t root = x11::rootWindow(connection);
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, 32, pixmap, root, static_cast<uint16_t>(image.width()),
+                          static_cast<uint16_t>(image.height()));
+        const xcb_gcontext_t gc = xcb_generate_id(connection);
+        xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
+                      static_cast<uint16_t>(image.width()), static_cast<uint16_t>(image.height()),
+                      0, 0, 0, 32, static_cast<uint32_t>(image.sizeInBytes()), image.constBits());
+        const xcb_render_picture_t picture = xcb_generate_id(connection);
+        xcb_render_create_picture(connection, picture, pixmap, format, 0, nullptr);
+        const xcb_cursor_t cursor = xcb_generate_id(connection);
+        xcb_render_create_cursor(connection, cursor, picture,
+                                 static_cast<uint16_t>(hotSpot.x() * ratio),
+                                 static_cast<uint16_t>(hotSpot.y() * ratio));
+        xcb_render_free_picture(connection, picture);
+        xcb_free_gc(connection, gc);
+        xcb_free_pixmap(connection, pixmap);
+        xcb_flush(connection);
+        return cursor;
+    }
+
+    const std::chrono::milliseconds m_letGoAfter;
+    const PressDecisionObserver m_observer;
+    Handler m_handler;
+    QObject* m_receiver = nullptr; // lives on the main thread: the handler runs there
+
+    std::mutex m_ruleMutex;
+    std::shared_ptr<const PressRule> m_rule;
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    int m_wake = -1;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+
+    // Handed out by the tap's thread, taken by the main thread.
+    uint64_t m_routed = 0;
+    std::atomic<uint64_t> m_consumed{0};
+    // The tap's thread only.
+    bool m_grabbing = false;
+    uint64_t m_consumedSeen = 0;
+    Clock::time_point m_waitingSince;
+};
+
+} // namespace
+
+std::unique_ptr<PointerTap> createX11PointerTap(std::chrono::milliseconds letGoAfter,
+                                                PressDecisionObserver observer) {
+    return std::make_unique<X11PointerTap>(letGoAfter, std::move(observer));
+}
+
+} // namespace markora::platform
