@@ -329,7 +329,7 @@ void OverlayWindowController::updateInputRegions() {
 }
 
 QRegion OverlayWindowController::visibleArea(const QScreen& screen) const {
-    return QRegion(screen.availableGeometry()) - m_platform.reservedAreas->reserved();
+    return platform::visibleArea(screen, *m_platform.reservedAreas);
 }
 
 std::vector<QRect> OverlayWindowController::ownWindowFrames() const {
