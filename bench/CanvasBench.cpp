@@ -2,6 +2,7 @@
 #include "canvas/CanvasView.h"
 #include "model/DrawingAction.h"
 #include "model/ToolController.h"
+#include "model/UndoManager.h"
 #include "shared/NotificationCenter.h"
 
 #include <benchmark/benchmark.h>
@@ -93,5 +94,66 @@ void RenderAll(benchmark::State& state) {
     }
 }
 BENCHMARK(RenderAll)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One change of a store holding `range(0)` marks, with the frame brought up to date after it.
+// Between iterations, and untimed, the change is taken back the same way.
+enum class StoreChangeKind { commit, undo, redo, erase, clear };
+
+void StoreChange(benchmark::State& state, StoreChangeKind kind) {
+    BenchCanvas bench(int(state.range(0)));
+    CanvasView& canvas = bench.canvas;
+    canvas.pointerUp();
+    canvas.renderFrame();
+    UndoManager& history = canvas.undoManager();
+    std::mt19937 random(11);
+    const auto render = [&] { benchmark::DoNotOptimize(canvas.renderFrame().constBits()); };
+    const Annotation stroke = mixedMarks(1).front();
+    if (kind == StoreChangeKind::redo) {
+        history.undo();
+        render();
+    }
+    for (auto _ : state) {
+        switch (kind) {
+        case StoreChangeKind::commit:
+            DrawingAction::add(stroke).apply(canvas.store(), history);
+            break;
+        case StoreChangeKind::undo:
+            history.undo();
+            break;
+        case StoreChangeKind::redo:
+            history.redo();
+            break;
+        case StoreChangeKind::erase: {
+            const auto& marks = canvas.store().annotations();
+            DrawingAction::remove(marks[random() % marks.size()]).apply(canvas.store(), history);
+            break;
+        }
+        case StoreChangeKind::clear:
+            canvas.clearAll();
+            break;
+        }
+        render();
+        state.PauseTiming();
+        if (kind == StoreChangeKind::redo)
+            history.undo();
+        else if (kind == StoreChangeKind::undo)
+            history.redo();
+        else
+            history.undo();
+        render();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(StoreChange, commit, StoreChangeKind::commit)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StoreChange, undo, StoreChangeKind::undo)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StoreChange, redo, StoreChangeKind::redo)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StoreChange, erase, StoreChangeKind::erase)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StoreChange, clear, StoreChangeKind::clear)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

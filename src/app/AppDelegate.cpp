@@ -256,6 +256,8 @@ void AppDelegate::toggleWhiteboard() {
                 self->whiteboardDidHide();
         };
         m_whiteboard->window()->addActions(m_statusBar->applicationActions());
+        m_whiteboard->window()->winId();
+        m_platform.stacking->keepOrdinary(*m_whiteboard->window()->windowHandle());
     }
     m_whiteboard->showWhiteboard();
     m_toolbarSide->showPanel();
@@ -321,6 +323,10 @@ QScreen* AppDelegate::toolbarScreen() {
 CanvasView* AppDelegate::canvasForScreen(QScreen* screen) {
     const auto found = m_overlay->canvasForScreen(screen);
     return found ? found->canvas : nullptr;
+}
+
+QRect AppDelegate::visibleArea(QScreen& screen) {
+    return platform::visibleArea(screen, *m_platform.reservedAreas);
 }
 
 bool AppDelegate::whiteboardIsKey() {

@@ -74,6 +74,7 @@ private:
     // CaptureTargets
     QScreen* toolbarScreen() override;
     CanvasView* canvasForScreen(QScreen* screen) override;
+    QRect visibleArea(QScreen& screen) override;
     bool whiteboardIsKey() override;
     std::optional<QImage> renderWhiteboard() override;
     void suspendForCapture() override;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <utility>
+
 namespace markora {
 
 CaptureRequests::CaptureRequests(CaptureTargets& targets, platform::ScreenGrabber& grabber,
@@ -67,22 +69,22 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
     }
     QPointer<QScreen> guardedScreen(screen);
     QPointer<CanvasView> guardedCanvas(canvas);
+    // The grab's completion runs before its restore hook, so that a save dialog takes over
+    // the hold without our windows showing in between.
     auto* grab = new DisplayGrab(
-        screen, m_grabber,
-        {[this] { m_targets.suspendForCapture(); }, [this] { m_targets.restoreAfterCapture(); }},
+        screen, m_grabber, {[this] { holdWithdrawn(); }, [this] { releaseWithdrawn(); }},
         [this, destination, area, guardedScreen, guardedCanvas](std::optional<QImage> picture) {
             std::optional<QImage> image;
             if (picture && guardedScreen && guardedCanvas) {
                 const auto plan =
-                    planCapture(guardedScreen->geometry(), guardedScreen->availableGeometry(),
+                    planCapture(guardedScreen->geometry(), m_targets.visibleArea(*guardedScreen),
                                 picture->size(), area);
                 if (plan)
                     image = compositeCapture(*picture, *plan, guardedCanvas->store().annotations(),
                                              guardedCanvas->height());
             }
             if (!image) {
-                m_targets.showToast(QStringLiteral("Capture failed"), guardedScreen,
-                                    messageSeconds);
+                tell(QStringLiteral("Capture failed"), guardedScreen);
                 return;
             }
             deliver(destination, *image, guardedScreen);
@@ -95,17 +97,17 @@ void CaptureRequests::deliver(CaptureDestination destination, const QImage& imag
                               QScreen* screen) {
     if (destination == CaptureDestination::clipboard) {
         copyToClipboard(image, m_clipboard);
-        m_targets.showToast(QStringLiteral("Copied to clipboard"), screen, messageSeconds);
+        tell(QStringLiteral("Copied to clipboard"), screen);
         return;
     }
-    m_targets.suspendForCapture();
+    holdWithdrawn();
     QPointer<QScreen> guardedScreen(screen);
     QPointer<CaptureRequests> self(this);
     presentSavePanel(
         image,
         [self] {
             if (self)
-                self->m_targets.restoreAfterCapture();
+                self->releaseWithdrawn();
         },
         [self, guardedScreen](const QString&) {
             if (self)
@@ -113,9 +115,29 @@ void CaptureRequests::deliver(CaptureDestination destination, const QImage& imag
         });
 }
 
+void CaptureRequests::holdWithdrawn() {
+    if (m_withdrawalHolds++ == 0)
+        m_targets.suspendForCapture();
+}
+
+void CaptureRequests::releaseWithdrawn() {
+    if (m_withdrawalHolds == 0 || --m_withdrawalHolds > 0)
+        return;
+    m_targets.restoreAfterCapture();
+    if (const auto message = std::exchange(m_heldMessage, std::nullopt))
+        m_targets.showToast(message->text, message->screen, messageSeconds);
+}
+
+void CaptureRequests::tell(const QString& message, QScreen* screen) {
+    if (m_withdrawalHolds > 0)
+        m_heldMessage = Message{message, screen};
+    else
+        m_targets.showToast(message, screen, messageSeconds);
+}
+
 void CaptureRequests::showWriteFailure(QScreen* screen) {
     // Losing the user's picture without a word would be worse than the message.
-    m_targets.showToast(QStringLiteral("Could not save image"), screen, messageSeconds);
+    tell(QStringLiteral("Could not save image"), screen);
 }
 
 } // namespace markora

@@ -5,12 +5,13 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 
 #include <functional>
 #include <optional>
 
 class QClipboard;
-class QScreen;
 
 namespace markora {
 
@@ -28,6 +29,8 @@ public:
     virtual QScreen* toolbarScreen() = 0;
     // The overlay canvas lying on that display, if there is one.
     virtual CanvasView* canvasForScreen(QScreen* screen) = 0;
+    // The part of the display left when panels and docks are taken off, in global points.
+    virtual QRect visibleArea(QScreen& screen) = 0;
     // The whiteboard's picture when the whiteboard window has the keyboard.
     virtual bool whiteboardIsKey() = 0;
     virtual std::optional<QImage> renderWhiteboard() = 0;
@@ -61,13 +64,29 @@ public:
 
     static constexpr double messageSeconds = 1.4;
 
+    // How many grabs and dialogs keep our windows off the screen right now.
+    int withdrawalHolds() const { return m_withdrawalHolds; }
+
 private:
+    // Our windows leave the screen with the first hold and come back when the last one is
+    // released, so that a grab still running never sees them return.
+    void holdWithdrawn();
+    void releaseWithdrawn();
+    // A message about a capture waits until our windows are back, or it would show in the
+    // picture of a grab still running.
+    void tell(const QString& message, QScreen* screen);
     void deliver(CaptureDestination destination, const QImage& image, QScreen* screen);
     void showWriteFailure(QScreen* screen);
 
     CaptureTargets& m_targets;
     platform::ScreenGrabber& m_grabber;
     QClipboard* m_clipboard;
+    int m_withdrawalHolds = 0;
+    struct Message {
+        QString text;
+        QPointer<QScreen> screen;
+    };
+    std::optional<Message> m_heldMessage;
 };
 
 } // namespace markora

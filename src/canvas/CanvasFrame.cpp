@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace markora {
 
@@ -72,8 +73,29 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
         m_size = size;
         return m_frame;
     }
-    const bool layerStale = m_store != &store || m_revision != store.revision() || m_size != size ||
-                            m_dpr != dpr || m_layer.isNull();
+    const bool sameCanvas = m_store == &store && m_size == size && m_dpr == dpr && !m_layer.isNull();
+    if (sameCanvas && store.revision() == m_revision + 1) {
+        QRectF changed;
+        if (followStoreChange(store, changed)) {
+            m_revision = store.revision();
+            if (changed.isNull() && !m_shown && !inProgress) {
+                m_lastRepainted = {};
+                return m_frame;
+            }
+            if (m_shown)
+                changed = changed.united(m_shown->bounds);
+            if (inProgress)
+                changed = changed.united(annotationBounds(*inProgress));
+            m_lastRepainted = {};
+            if (changed == QRectF(QPointF(0, 0), QSizeF(m_size)))
+                paintFrameFromLayer(inProgress);
+            else
+                repaintRegion(changed, inProgress);
+            remember(inProgress);
+            return m_frame;
+        }
+    }
+    const bool layerStale = !sameCanvas || m_revision != store.revision();
     if (layerStale) {
         m_store = &store;
         m_revision = store.revision();
@@ -126,7 +148,93 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
 
 void CanvasFrame::paintLayer(const AnnotationStore& store) {
     m_layer = paintFull(store.annotations(), nullptr, m_size, m_dpr);
+    m_bounds.clear();
+    m_bounds.reserve(store.annotations().size());
+    for (const Annotation& mark : store.annotations())
+        m_bounds.push_back(annotationBounds(mark));
+    m_clearedLayer = QImage();
+    m_clearedBounds.clear();
+    m_clearedMarks.clear();
     ++m_layerPaints;
+}
+
+bool CanvasFrame::followStoreChange(const AnnotationStore& store, QRectF& changed) {
+    using Kind = AnnotationStore::Change::Kind;
+    const AnnotationStore::Change& change = store.lastChange();
+    const std::vector<Annotation>& marks = store.annotations();
+    switch (change.kind) {
+    case Kind::appended: {
+        if (change.index + 1 != marks.size() || m_bounds.size() + 1 != marks.size())
+            return false;
+        // The newest mark lies on top of all others: painting it over the layer is what a
+        // full repaint would do last.
+        QPainter painter(&m_layer);
+        useCanvasCoordinates(painter, m_size.height());
+        drawAnnotation(painter, marks.back());
+        changed = annotationBounds(marks.back());
+        m_bounds.push_back(changed);
+        return true;
+    }
+    case Kind::removed: {
+        if (change.index >= m_bounds.size() || m_bounds.size() != marks.size() + 1)
+            return false;
+        changed = m_bounds[change.index];
+        m_bounds.erase(m_bounds.begin() + std::ptrdiff_t(change.index));
+        repaintLayerRegion(changed, marks);
+        return true;
+    }
+    case Kind::replaced:
+        if (marks.empty()) {
+            m_clearedLayer = std::move(m_layer);
+            m_clearedBounds = std::move(m_bounds);
+            m_clearedMarks = change.previous;
+            m_layer = blankImage(m_size, m_dpr);
+            m_bounds.clear();
+        } else if (!m_clearedLayer.isNull() && m_bounds.empty() && marks == m_clearedMarks) {
+            // The marks of the last clear come back: so does their picture.
+            m_layer = std::exchange(m_clearedLayer, QImage());
+            m_bounds = std::move(m_clearedBounds);
+            m_clearedBounds.clear();
+            m_clearedMarks.clear();
+        } else {
+            return false;
+        }
+        changed = QRectF(QPointF(0, 0), QSizeF(m_size));
+        return true;
+    }
+    return false;
+}
+
+QRectF CanvasFrame::toCanvasRect(const QRect& device) const {
+    return QRectF(device.x() / m_dpr, m_size.height() - (device.y() + device.height()) / m_dpr,
+                  device.width() / m_dpr, device.height() / m_dpr);
+}
+
+void CanvasFrame::repaintLayerRegion(const QRectF& canvasRect, std::span<const Annotation> marks) {
+    const QRect device = toDeviceRect(canvasRect);
+    if (device.isEmpty())
+        return;
+    const int bytesPerPixel = 4;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+        std::memset(m_layer.scanLine(y) + device.left() * bytesPerPixel, 0,
+                    std::size_t(device.width()) * bytesPerPixel);
+    const QRectF region = toCanvasRect(device);
+    QPainter painter(&m_layer);
+    painter.setClipRect(QRectF(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr,
+                               device.height() / m_dpr));
+    useCanvasCoordinates(painter, m_size.height());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (!m_bounds[i].intersects(region))
+            continue;
+        const Annotation& mark = marks[i];
+        if (isFreehand(mark.tool)) {
+            const qreal width = strokeWidth(mark);
+            strokePolylinePath(painter, segmentsNear(mark.points, region, width / 2 + 4), width,
+                               strokeColor(mark));
+        } else {
+            drawAnnotation(painter, mark);
+        }
+    }
 }
 
 void CanvasFrame::paintFrameFromLayer(const Annotation* inProgress) {
@@ -173,9 +281,7 @@ void CanvasFrame::repaintRegion(const QRectF& canvasRect, const Annotation* mark
     useCanvasCoordinates(painter, m_size.height());
     if (isFreehand(mark->tool)) {
         // The region in canvas coordinates, back from the whole device pixels it covers.
-        const QRectF region(device.x() / m_dpr,
-                            m_size.height() - (device.y() + device.height()) / m_dpr,
-                            device.width() / m_dpr, device.height() / m_dpr);
+        const QRectF region = toCanvasRect(device);
         const qreal width = strokeWidth(*mark);
         strokePolylinePath(painter, segmentsNear(mark->points, region, width / 2 + 4), width,
                            strokeColor(*mark));

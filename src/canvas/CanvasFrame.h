@@ -20,6 +20,9 @@ class AnnotationStore;
 // however many marks the canvas holds: the frame is restored from the layer where the mark in
 // progress changed, and only that region is painted again. A freehand stroke that merely grew
 // is repainted around its new segments only, from just the segments that reach that region.
+// A change of the store costs about what the changed mark covers: an added mark is painted
+// onto the layer, a removed one is repainted over only from the marks that reach its area,
+// a clear is a fill (and the cleared layer is kept for the undo that brings it back).
 // The result is pixel for pixel what `paintFull` produces.
 class CanvasFrame {
 public:
@@ -50,6 +53,10 @@ private:
     };
 
     void paintLayer(const AnnotationStore& store);
+    // Follows the store's last change on the layer; false when only a full repaint can.
+    bool followStoreChange(const AnnotationStore& store, QRectF& changed);
+    void repaintLayerRegion(const QRectF& canvasRect, std::span<const Annotation> marks);
+    QRectF toCanvasRect(const QRect& device) const;
     void paintFrameFromLayer(const Annotation* inProgress);
     void repaintRegion(const QRectF& canvasRect, const Annotation* mark);
     QRect toDeviceRect(const QRectF& canvasRect) const;
@@ -57,6 +64,11 @@ private:
 
     QImage m_layer;
     QImage m_frame;
+    std::vector<QRectF> m_bounds; // of each committed mark, in store order
+    // The layer as it was before the last clear, for the undo that brings the marks back.
+    QImage m_clearedLayer;
+    std::vector<QRectF> m_clearedBounds;
+    std::vector<Annotation> m_clearedMarks;
     const AnnotationStore* m_store = nullptr;
     quint64 m_revision = 0;
     QSize m_size;

@@ -53,10 +53,11 @@ void DisplayGrab::poll() {
 
 void DisplayGrab::finish(std::optional<QImage> image) {
     m_timer.stop();
-    if (m_elapsed.isValid() && m_hooks.restore)
-        m_hooks.restore();
+    // The completion comes first: what it starts may keep our windows away a while longer.
     if (m_completion)
         m_completion(std::move(image));
+    if (m_elapsed.isValid() && m_hooks.restore)
+        m_hooks.restore();
     deleteLater();
 }
 

@@ -65,6 +65,7 @@ void WhiteboardWindowController::showWhiteboard() {
     if (m_tools.tool() == Tool::cursor)
         m_tools.setTool(m_tools.lastDrawingTool());
     if (m_hasBeenShown) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
         m_window->show();
     } else {
         // The window manager fits the frame, title bar included, to the visible area; the
@@ -83,8 +84,9 @@ void WhiteboardWindowController::hide() {
         onHide();
 }
 
+// Minimised, the page is out of the user's sight as much as when it is hidden.
 bool WhiteboardWindowController::isVisible() const {
-    return m_window->isVisible();
+    return m_window->isVisible() && !m_window->isMinimized();
 }
 
 bool WhiteboardWindowController::isKeyWindow() const {

@@ -30,6 +30,7 @@ public:
     void showWhiteboard();
     // Hides the window and tells `onHide`.
     void hide();
+    // Shown and not minimised.
     bool isVisible() const;
     bool isKeyWindow() const;
 

@@ -3,6 +3,8 @@
 #include "model/DrawingAction.h"
 #include "model/UndoManager.h"
 
+#include <algorithm>
+
 namespace markora {
 
 void AnnotationStore::restore(std::vector<Annotation> list, UndoManager& undo) {
@@ -13,17 +15,33 @@ void AnnotationStore::restore(std::vector<Annotation> list, UndoManager& undo) {
 }
 
 void AnnotationStore::setAnnotations(std::vector<Annotation> list) {
+    m_lastChange = {Change::Kind::replaced, 0, std::nullopt, std::move(m_annotations)};
     m_annotations = std::move(list);
     ++m_revision;
 }
 
 void AnnotationStore::append(Annotation annotation) {
     m_annotations.push_back(std::move(annotation));
+    m_lastChange = {Change::Kind::appended, m_annotations.size() - 1, std::nullopt, {}};
     ++m_revision;
 }
 
 void AnnotationStore::removeId(const QUuid& id) {
-    std::erase_if(m_annotations, [&](const Annotation& a) { return a.id() == id; });
+    const auto found = std::find_if(m_annotations.begin(), m_annotations.end(),
+                                    [&](const Annotation& a) { return a.id() == id; });
+    if (found == m_annotations.end()) {
+        m_lastChange = {Change::Kind::replaced, 0, std::nullopt, {}};
+    } else {
+        const auto index = std::size_t(found - m_annotations.begin());
+        m_lastChange = {Change::Kind::removed, index, std::move(*found), {}};
+        m_annotations.erase(found);
+        // Ids are unique in practice; should one repeat, the view repaints everything.
+        if (std::any_of(m_annotations.begin(), m_annotations.end(),
+                        [&](const Annotation& a) { return a.id() == id; })) {
+            std::erase_if(m_annotations, [&](const Annotation& a) { return a.id() == id; });
+            m_lastChange = {Change::Kind::replaced, 0, std::nullopt, {}};
+        }
+    }
     ++m_revision;
 }
 

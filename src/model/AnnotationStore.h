@@ -2,6 +2,7 @@
 
 #include "model/Annotation.h"
 
+#include <optional>
 #include <vector>
 
 namespace markora {
@@ -20,6 +21,17 @@ public:
     // Bumped on every change, so that views can tell when a cached picture is stale.
     quint64 revision() const { return m_revision; }
 
+    // The change that made the current revision, so that a view that saw the revision
+    // before can follow it instead of drawing every mark again.
+    struct Change {
+        enum class Kind { appended, removed, replaced };
+        Kind kind = Kind::replaced;
+        std::size_t index = 0;              // of the mark appended or removed
+        std::optional<Annotation> removed;  // the mark taken out
+        std::vector<Annotation> previous;   // the whole list before a replacement
+    };
+    const Change& lastChange() const { return m_lastChange; }
+
 private:
     friend class DrawingAction;
     void setAnnotations(std::vector<Annotation> list);
@@ -28,6 +40,7 @@ private:
 
     std::vector<Annotation> m_annotations;
     quint64 m_revision = 0;
+    Change m_lastChange;
 };
 
 } // namespace markora

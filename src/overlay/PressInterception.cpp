@@ -86,10 +86,10 @@ void PressInterception::refresh() {
 InterceptionSnapshot PressInterception::snapshot() const {
     InterceptionSnapshot s;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const QRegion visible = QRegion(screen->availableGeometry()) - m_reserved;
-        for (const QRect& rect : visible)
-            s.visibleAreas.push_back(
-                toDevicePixels(rect, screen->geometry().topLeft(), screen->devicePixelRatio()));
+        const QRect visible =
+            platform::visibleArea(screen->geometry(), screen->availableGeometry(), m_reserved);
+        s.visibleAreas.push_back(
+            toDevicePixels(visible, screen->geometry().topLeft(), screen->devicePixelRatio()));
     }
     for (const QRect& frame : ownWindowFrames())
         s.ownWindows.push_back(devicePixelsOf(frame));

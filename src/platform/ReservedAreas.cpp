@@ -1,5 +1,7 @@
 #include "platform/ReservedAreas.h"
 
+#include <QScreen>
+
 namespace markora::platform {
 
 QRegion reservedRegion(const std::vector<Strut>& struts, QSize root) {
@@ -21,6 +23,38 @@ QRegion reservedRegion(const std::vector<Strut>& struts, QSize root) {
                             static_cast<int>(s[3]));
     }
     return region & QRegion(0, 0, root.width(), root.height());
+}
+
+QRect visibleArea(const QRect& screenGeometry, const QRect& availableGeometry,
+                  const QRegion& reserved) {
+    QRect visible = screenGeometry;
+    if (const QRect available = availableGeometry & screenGeometry; !available.isEmpty())
+        visible = available;
+    for (QRegion left = reserved & visible; !left.isEmpty(); left = reserved & visible) {
+        const QRect strip = *left.begin();
+        // The four ways of cutting the strip off, each keeping one side of it.
+        const QRect keeps[] = {
+            QRect(QPoint(strip.right() + 1, visible.top()), visible.bottomRight()),
+            QRect(visible.topLeft(), QPoint(strip.left() - 1, visible.bottom())),
+            QRect(QPoint(visible.left(), strip.bottom() + 1), visible.bottomRight()),
+            QRect(visible.topLeft(), QPoint(visible.right(), strip.top() - 1)),
+        };
+        const auto area = [](const QRect& r) {
+            return r.isEmpty() ? 0LL : qint64(r.width()) * r.height();
+        };
+        QRect best = keeps[0];
+        for (const QRect& keep : keeps)
+            if (area(keep) > area(best))
+                best = keep;
+        if (best.isEmpty())
+            return {};
+        visible = best;
+    }
+    return visible;
+}
+
+QRect visibleArea(const QScreen& screen, ReservedAreas& reservedAreas) {
+    return visibleArea(screen.geometry(), screen.availableGeometry(), reservedAreas.reserved());
 }
 
 } // namespace markora::platform

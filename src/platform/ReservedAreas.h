@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 
@@ -8,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QScreen;
 
 namespace markora::platform {
 
@@ -20,6 +23,18 @@ QRegion reservedRegion(const std::vector<Strut>& struts, QSize root);
 
 // The parts of the display that panels and docks keep for themselves, which the user does
 // not see as part of a screen's visible area.
+// What the user sees as a screen's visible area: the screen (within what Qt reports as its
+// available geometry) less the strips that panels and docks reserve along its edges, as a
+// window manager's work area is. Each reserved strip is cut off from the side of the screen
+// that keeps the larger rectangle. Qt's availableGeometry() leaves docks in once there is
+// more than one screen, so the overlay's drawing area and the visible-area capture both ask
+// this function. All in global coordinates.
+QRect visibleArea(const QRect& screenGeometry, const QRect& availableGeometry,
+                  const QRegion& reserved);
+
+class ReservedAreas;
+QRect visibleArea(const QScreen& screen, ReservedAreas& reservedAreas);
+
 class ReservedAreas {
 public:
     virtual ~ReservedAreas() = default;

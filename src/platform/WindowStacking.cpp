@@ -17,6 +17,8 @@ void WindowStacking::giveKeyboardFocus(QWindow& window) {
     window.requestActivate();
 }
 
+void WindowStacking::keepOrdinary(QWindow&) {}
+
 void WindowStacking::prepareFloatingWidget(QWidget& widget) {
     if (QWindow* window = windowOf(widget))
         prepareFloatingWindow(*window);

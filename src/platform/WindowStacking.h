@@ -13,7 +13,7 @@ enum class StackingLayer { overlay = 3, floating = 4, hud = 5 };
 // Keeps our floating windows above every other application's windows, ordinary and full
 // screen alike, and in layer order among themselves, also after the user raises another
 // application. Our own windows that are not registered (dialogs, menus, the settings
-// window) are kept above all layers.
+// window) are kept above all layers, except those kept ordinary.
 class WindowStacking {
 public:
     virtual ~WindowStacking() = default;
@@ -22,6 +22,9 @@ public:
     virtual void prepareFloatingWindow(QWindow& window) = 0;
     virtual void keepAbove(QWindow& window, StackingLayer layer) = 0;
     virtual void forget(QWindow& window) = 0;
+    // An ordinary window of ours, such as the whiteboard: never raised here, so that other
+    // applications may cover it; the floating layers still go above it.
+    virtual void keepOrdinary(QWindow& window);
     // Puts the registered windows that are shown into their order, now.
     virtual void restack() = 0;
     // Gives one of our shown floating windows the keyboard, also when another window took

@@ -44,6 +44,13 @@ public:
 
     void forget(QWindow& window) override {
         std::erase_if(m_entries, [&](const Entry& e) { return e.window == &window || !e.window; });
+        std::erase_if(m_ordinary, [&](const QPointer<QWindow>& w) { return w == &window || !w; });
+    }
+
+    void keepOrdinary(QWindow& window) override {
+        forget(window);
+        m_ordinary.emplace_back(&window);
+        startWatching();
     }
 
     void giveKeyboardFocus(QWindow& window) override {
@@ -73,8 +80,10 @@ public:
             if (entry.window->isVisible())
                 bottomToTop.push_back(x11::nativeWindow(*entry.window));
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            const bool registered = std::any_of(m_entries.begin(), m_entries.end(),
-                                                [&](const Entry& e) { return e.window == window; });
+            const bool registered =
+                std::any_of(m_entries.begin(), m_entries.end(),
+                            [&](const Entry& e) { return e.window == window; }) ||
+                std::find(m_ordinary.begin(), m_ordinary.end(), window) != m_ordinary.end();
             if (!registered && window->isVisible() && window->handle())
                 bottomToTop.push_back(x11::nativeWindow(*window));
         }
@@ -127,6 +136,7 @@ private:
     }
 
     std::vector<Entry> m_entries;
+    std::vector<QPointer<QWindow>> m_ordinary;
     std::vector<xcb_window_t> m_ownWindows;
     quint64 m_sequence = 0;
     QTimer m_pending;

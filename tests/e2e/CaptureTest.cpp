@@ -8,7 +8,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,24 @@ protected:
         click(session, QPoint(toolbar.right() + 1 - offset, toolbar.y() + toolbarRowY));
     }
 
+    // The grip carries the toolbar from `other` onto `monitor` unless it is there already.
+    bool moveToolbarOnto(const QRect& monitor, const QRect& other) {
+        const QRect toolbar = toolbarFrame();
+        if (monitor.contains(toolbar.center()))
+            return true;
+        const QPoint grip(toolbar.x() + gripX, toolbar.y() + toolbarRowY);
+        QStringList moves{QStringLiteral("mousemove"), QString::number(grip.x()),
+                          QString::number(grip.y()), QStringLiteral("mousedown"),
+                          QStringLiteral("1")};
+        const int dx = monitor.center().x() - other.center().x();
+        for (int step = 1; step <= 8; ++step)
+            moves << QStringLiteral("mousemove") << QString::number(grip.x() + dx * step / 8)
+                  << QString::number(grip.y()) << QStringLiteral("sleep") << QStringLiteral("0.03");
+        moves << QStringLiteral("mouseup") << QStringLiteral("1");
+        session.xdotool(moves);
+        return XSession::waitUntil([&] { return monitor.contains(toolbarFrame().center()); }, 5s);
+    }
+
     XSession session;
     int windows = 0;
 };
@@ -318,24 +338,7 @@ TEST_F(CaptureEndToEnd, CaptureTakesTheMonitorTheToolbarIsOn) {
     };
     for (const Case& c : {Case{left, right}, Case{right, left}}) {
         SCOPED_TRACE(c.monitor.x());
-        QRect toolbar = toolbarFrame();
-        if (!c.monitor.contains(toolbar.center())) {
-            // The grip carries the toolbar over.
-            const QPoint grip(toolbar.x() + gripX, toolbar.y() + toolbarRowY);
-            QStringList moves{QStringLiteral("mousemove"), QString::number(grip.x()),
-                              QString::number(grip.y()), QStringLiteral("mousedown"),
-                              QStringLiteral("1")};
-            const int dx = c.monitor.center().x() - c.other.center().x();
-            for (int step = 1; step <= 8; ++step)
-                moves << QStringLiteral("mousemove") << QString::number(grip.x() + dx * step / 8)
-                      << QString::number(grip.y()) << QStringLiteral("sleep")
-                      << QStringLiteral("0.03");
-            moves << QStringLiteral("mouseup") << QStringLiteral("1");
-            session.xdotool(moves);
-            ASSERT_TRUE(XSession::waitUntil(
-                [&] { return c.monitor.contains(toolbarFrame().center()); }, 5s));
-            toolbar = toolbarFrame();
-        }
+        ASSERT_TRUE(moveToolbarOnto(c.monitor, c.other));
         const std::vector<QPoint> stroke = strokeAcross(c.monitor.adjusted(0, 100, 0, 0));
         const QRect inked = strokeBox(stroke);
         drag(session, stroke);
@@ -500,3 +503,209 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     toggleAnnotating(session);
     EXPECT_TRUE(whiteboardGaveWayToTheOverlay()) << app.log().toStdString();
 }
+
+// Two monitors, a dock along the bottom of the second one: the visible-area copy of that
+// monitor stops above the dock, as the overlay's drawing area does.
+TEST_F(CaptureEndToEnd, VisibleAreaOfTheSecondMonitorLeavesItsDockOut) {
+    const QRect left(0, 0, 960, 1080), right(960, 0, 960, 1080);
+    start(false, {left, right});
+    const QRgb dockColour = 0x2060c0, pictureColour = 0xe0c040;
+    startWindow(QRect(960, 1040, 960, 40), dockColour, true);
+    startWindow(QRect(1000, 100, 880, 900), pictureColour);
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 2);
+    ASSERT_TRUE(moveToolbarOnto(right, left)) << app.log().toStdString();
+    const std::vector<QPoint> stroke = strokeAcross(QRect(1060, 300, 700, 500));
+    drag(session, stroke);
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), strokeBox(stroke)) > 200; }, 5s));
+
+    ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
+        << app.log().toStdString();
+    const QImage png = clipboardImage(session, pngType);
+    ASSERT_EQ(png.size(), QSize(960, 1040)) << "the dock's 40 rows are left out";
+    EXPECT_TRUE(colourBounds(png, dockColour).isEmpty()) << "no pixel of the dock";
+    EXPECT_FALSE(colourBounds(png, pictureColour).isEmpty());
+    EXPECT_GT(redPixelCount(png, strokeBox(stroke).translated(-right.topLeft())), 200);
+}
+
+// Ctrl+C twice in a row: the second grab runs while the first one ends, and still neither
+// the toolbar nor the overlay's own picture of the marks gets into the image; afterwards
+// both are back.
+TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
+    start(false);
+    const QRgb pictureColour = 0xe0c040;
+    startWindow(QRect(0, 0, 1920, 1080), pictureColour);
+    ChildProcess& app =
+        startMarkora({QStringLiteral("--annotate"), QStringLiteral("highlighter")}, 1);
+    const std::vector<QPoint> stroke = strokeAcross(QRect(300, 300, 1300, 600));
+    drag(session, stroke);
+    QImage shown;
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            shown = session.grabScreen();
+            return (shown.pixel(stroke[2]) & 0xffffff) != pictureColour;
+        },
+        5s))
+        << app.log().toStdString();
+    const QRect toolbar = toolbarFrame();
+    ASSERT_FALSE(toolbar.isEmpty());
+
+    session.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
+                     QStringLiteral("ctrl+c"), QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return !visibleWindows(session, copiedMessage).isEmpty(); }, 5s))
+        << app.log().toStdString();
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            return visibleWindows(session, overlayTitle).size() == 1 &&
+                   visibleWindows(session, toolbarTitle).size() == 1;
+        },
+        5s))
+        << "overlay and toolbar are back";
+    const QImage png = clipboardImage(session, pngType);
+    ASSERT_EQ(png.size(), QSize(1920, 1080));
+    const QRect inToolbar = toolbar.adjusted(4, 4, -4, -4);
+    int notPicture = 0;
+    for (int y = inToolbar.top(); y <= inToolbar.bottom(); ++y)
+        for (int x = inToolbar.left(); x <= inToolbar.right(); ++x)
+            notPicture += (png.pixel(x, y) & 0xffffff) != pictureColour;
+    EXPECT_EQ(notPicture, 0)
+        << "the picture, not the toolbar, where the toolbar was";
+    EXPECT_EQ(png.pixel(stroke[2]) & 0xffffff, shown.pixel(stroke[2]) & 0xffffff)
+        << "the highlighter's colour as the screen showed it, not laid on twice";
+}
+
+namespace {
+
+// Counts the windows that are configured (moved, resized, restacked) on a display, as a
+// window manager or a restacking loop would show them.
+class ConfigureCounter {
+public:
+    explicit ConfigureCounter(const QString& display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~ConfigureCounter() { xcb_disconnect(m_connection); }
+
+    int count() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+                ++m_count;
+            std::free(event);
+        }
+        return m_count;
+    }
+
+    // True once a whole `quiet` passes without a configure event.
+    bool settles(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+        QElapsedTimer since;
+        since.start();
+        int seen = count();
+        return XSession::waitUntil(
+            [&] {
+                if (const int now = count(); now != seen) {
+                    seen = now;
+                    since.restart();
+                }
+                return since.elapsed() >= quiet.count();
+            },
+            timeout);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    int m_count = 0;
+};
+
+int pixelsOf(const QImage& image, const QRect& area, QRgb colour) {
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    return count;
+}
+
+// With no window manager (false) and under openbox (true).
+class WhiteboardStacking : public CaptureEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The whiteboard is an ordinary window: another application raised over it stays over it,
+// our toolbar stays above both, and restacking comes to rest.
+TEST_P(WhiteboardStacking, OtherWindowsMayCoverItAndTheToolbarStaysAbove) {
+    start(GetParam());
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 1);
+    ConfigureCounter configures(session.display());
+    clickToolbarFromRight(whiteboardFromRight);
+    const auto board = waitForWindow(session, whiteboardTitle);
+    ASSERT_TRUE(board) << app.log().toStdString();
+    QRect page;
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            page = windowFrame(session, *board);
+            return page.width() > 800 &&
+                   (session.grabScreen().pixel(page.center()) & 0xffffff) == 0xffffffu;
+        },
+        5s));
+    const QRect toolbar = toolbarFrame();
+    ASSERT_FALSE(toolbar.isEmpty());
+
+    // Another application's window over the toolbar's left half and the page below it.
+    const QRgb otherColour = 0x30b050;
+    const QRect other(toolbar.center().x() - 300, toolbar.y(), 400, 500);
+    ChildProcess& otherWindow = startWindow(other, otherColour);
+    const QString otherId =
+        QRegularExpression(QStringLiteral("mapped (\\d+)")).match(otherWindow.log()).captured(1);
+    const QRect otherBody(other.x() + 20, toolbar.bottom() + 60, other.width() - 40, 200);
+    const QRect toolbarOverOther =
+        toolbar.intersected(QRect(other.x(), 0, other.width(), 1080)).adjusted(2, 2, -2, -2);
+    const auto otherAboveBoardToolbarAboveOther = [&] {
+        const QImage screen = session.grabScreen();
+        return pixelsOf(screen, otherBody, otherColour) == otherBody.width() * otherBody.height() &&
+               pixelsOf(screen, toolbarOverOther, otherColour) == 0 &&
+               pixelsOf(screen, toolbarOverOther, 0xffffff) < toolbarOverOther.width() * 4;
+    };
+    // The toolbar over the new window shows that our restacking has answered its arrival.
+    EXPECT_TRUE(XSession::waitUntil(otherAboveBoardToolbarAboveOther, 5s))
+        << "the new window covers the page, the toolbar covers the window";
+
+    // Raised once more, after the whiteboard had the keyboard: it still covers the page.
+    click(session, QPoint(page.right() - 200, page.bottom() - 200));
+    session.xdotool({QStringLiteral("windowraise"), otherId});
+    EXPECT_TRUE(XSession::waitUntil(otherAboveBoardToolbarAboveOther, 5s));
+
+    // The page raised over the other window: the toolbar still shows above the page.
+    session.xdotool({QStringLiteral("windowraise"), *board});
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            const QImage screen = session.grabScreen();
+            return pixelsOf(screen, otherBody, otherColour) == 0 &&
+                   pixelsOf(screen, toolbarOverOther, 0xffffff) < toolbarOverOther.width() * 4;
+        },
+        5s))
+        << "the page over the window, the toolbar over the page";
+    EXPECT_TRUE(configures.settles(1s, 10s)) << "restacking comes to rest";
+
+    if (GetParam()) {
+        // Minimised, the whiteboard counts as closed: its button brings it back.
+        session.xdotool({QStringLiteral("windowminimize"), *board});
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] { return visibleWindows(session, whiteboardTitle).isEmpty(); }, 5s));
+        clickToolbarFromRight(whiteboardFromRight);
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] { return !visibleWindows(session, whiteboardTitle).isEmpty(); }, 5s))
+            << app.log().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, WhiteboardStacking, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Openbox")
+                                               : std::string("NoWindowManager");
+                         });

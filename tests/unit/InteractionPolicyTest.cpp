@@ -93,3 +93,35 @@ TEST(ReservedAreas, StrutsBecomeStripsAlongTheirEdges) {
               QRegion(0, 1040, 960, 40) + QRegion(960, 0, 960, 25));
     EXPECT_TRUE(markora::platform::reservedRegion({}, root).isEmpty());
 }
+
+// One screen's visible area, for drawing and for captures alike: the strips that touch the
+// screen are cut off along the edge that keeps the most, whatever Qt's available geometry
+// says once there are several screens.
+TEST(ReservedAreas, VisibleAreaLeavesOutTheStripsOnItsOwnScreen) {
+    using markora::platform::visibleArea;
+    const QRect left(0, 0, 960, 1080), right(960, 0, 960, 1080), whole(0, 0, 1920, 1080);
+    const QRegion dockOnRight(960, 1040, 960, 40);
+    struct Row {
+        const char* name;
+        QRect screen;
+        QRect available;
+        QRegion reserved;
+        QRect expected;
+    } const rows[] = {
+        {"nothing reserved", whole, whole, {}, whole},
+        {"Qt's available geometry alone", whole, QRect(0, 30, 1920, 1050), {},
+         QRect(0, 30, 1920, 1050)},
+        {"a dock on the second screen", right, right, dockOnRight, QRect(960, 0, 960, 1040)},
+        {"that dock is not on the first", left, left, dockOnRight, left},
+        {"a short panel takes its whole edge", whole, whole, QRegion(0, 100, 30, 500),
+         QRect(30, 0, 1890, 1080)},
+        {"a panel at the left and a dock at the bottom", whole, whole,
+         QRegion(0, 0, 64, 1080) + QRegion(0, 1040, 1920, 40), QRect(64, 0, 1856, 1040)},
+        {"a top bar and a dock", right, right, QRegion(960, 0, 960, 25) + dockOnRight,
+         QRect(960, 25, 960, 1015)},
+        {"an available geometry elsewhere is ignored", right, QRect(0, 0, 100, 100), dockOnRight,
+         QRect(960, 0, 960, 1040)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(visibleArea(row.screen, row.available, row.reserved), row.expected) << row.name;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace markora;
@@ -119,16 +120,71 @@ TEST_P(CanvasFrameTest, TheLayerIsRepaintedOnlyWhenItsInputsChange) {
     EXPECT_EQ(frames.layerPaintCount(), 1);
     canvas.pointerUp();
     render();
-    EXPECT_EQ(frames.layerPaintCount(), 2);
-    render();
-    EXPECT_EQ(frames.layerPaintCount(), 2);
     canvas.undoManager().undo();
     render();
-    EXPECT_EQ(frames.layerPaintCount(), 3);
+    EXPECT_EQ(frames.layerPaintCount(), 1) << "one change at a time is followed on the layer";
+    DrawingAction::add(Annotation::make(Tool::line, Qt::red, 2, {{0, 0}, {9, 9}}))
+        .apply(canvas.store(), canvas.undoManager());
+    DrawingAction::add(Annotation::make(Tool::line, Qt::red, 2, {{9, 0}, {0, 9}}))
+        .apply(canvas.store(), canvas.undoManager());
+    render();
+    EXPECT_EQ(frames.layerPaintCount(), 2) << "two changes unseen: painted afresh";
     frames.render(canvas.store(), nullptr, QSize(300, 200), dpr());
-    EXPECT_EQ(frames.layerPaintCount(), 4);
+    EXPECT_EQ(frames.layerPaintCount(), 3);
     frames.render(canvas.store(), nullptr, QSize(300, 200), dpr() + 1);
-    EXPECT_EQ(frames.layerPaintCount(), 5);
+    EXPECT_EQ(frames.layerPaintCount(), 4);
+}
+
+// Commit, erase, undo, redo, clear and the undo of a clear, with a mark in progress or not:
+// each repaints only what it touched, and the frame stays byte for byte a full repaint.
+TEST_P(CanvasFrameTest, StoreChangesMatchAFullRepaintWithoutPaintingEveryMark) {
+    renderCached();
+    const auto marks = [this] { return canvas.store().annotations(); };
+    const auto eraseMark = [this](std::size_t index) {
+        DrawingAction::remove(canvas.store().annotations().at(index))
+            .apply(canvas.store(), canvas.undoManager());
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } const steps[] = {
+        {"commit a stroke",
+         [this] {
+             tools.setTool(Tool::highlighter);
+             canvas.pointerDown({90, 90});
+             canvas.pointerDragged({300, 250}, {});
+             canvas.pointerDragged({120, 260}, {});
+             renderCached();
+             canvas.pointerUp();
+         }},
+        {"erase the rectangle under the stroke", [&] { eraseMark(3); }},
+        {"erase the caption", [&] { eraseMark(marks().size() - 2); }},
+        {"undo: the caption comes back on top", [this] { canvas.undoManager().undo(); }},
+        {"redo", [this] { canvas.undoManager().redo(); }},
+        {"undo twice", [this] {
+             canvas.undoManager().undo();
+             renderCached();
+             canvas.undoManager().undo();
+         }},
+        {"erase while a line is drawn",
+         [&] {
+             tools.setTool(Tool::line);
+             canvas.pointerDown({20, 380});
+             canvas.pointerDragged({580, 20}, {});
+             renderCached();
+             eraseMark(0);
+         }},
+        {"commit the line", [this] { canvas.pointerUp(); }},
+        {"clear", [this] { canvas.clearAll(); }},
+        {"undo the clear", [this] { canvas.undoManager().undo(); }},
+        {"redo the clear", [this] { canvas.undoManager().redo(); }},
+        {"undo it again", [this] { canvas.undoManager().undo(); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        expectFrameMatchesFullRepaint(step.name);
+    }
+    EXPECT_EQ(frames.layerPaintCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DevicePixelRatios, CanvasFrameTest, ::testing::Values(1.0, 2.0));

@@ -122,7 +122,7 @@ TEST(DisplayGrab, WaitsUntilOurWindowsAreGoneAndTheDisplayIsSteady) {
     const auto image = runGrab(grabber, log);
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, desktop) << "neither our windows nor a fade frame may be in the grab";
-    EXPECT_EQ(log, (QStringList{"withdraw", "restore", "done"}));
+    EXPECT_EQ(log, (QStringList{"withdraw", "done", "restore"}));
 }
 
 TEST(DisplayGrab, AFadeFrameSeenOnTwoPollsIsNotTheResult) {
@@ -144,5 +144,5 @@ TEST(DisplayGrab, AcceptsASteadyPictureWhenNothingOfOursWasShowing) {
     const auto image = runGrab(grabber, log);
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, solid(Qt::blue));
-    EXPECT_EQ(log.last(), "done");
+    EXPECT_EQ(log, (QStringList{"withdraw", "done", "restore"}));
 }

@@ -23,13 +23,24 @@ struct FakeTargets : CaptureTargets {
     CanvasView* canvas = nullptr;
     bool whiteboardKey = false;
     std::optional<QImage> whiteboardImage;
+    bool withdrawn = false;
+    std::optional<QRect> visible;
 
     QScreen* toolbarScreen() override { return QGuiApplication::primaryScreen(); }
     CanvasView* canvasForScreen(QScreen*) override { return canvas; }
+    QRect visibleArea(QScreen& screen) override {
+        return visible.value_or(screen.availableGeometry());
+    }
     bool whiteboardIsKey() override { return whiteboardKey; }
     std::optional<QImage> renderWhiteboard() override { return whiteboardImage; }
-    void suspendForCapture() override { log << "suspend"; }
-    void restoreAfterCapture() override { log << "restore"; }
+    void suspendForCapture() override {
+        log << "suspend";
+        withdrawn = true;
+    }
+    void restoreAfterCapture() override {
+        log << "restore";
+        withdrawn = false;
+    }
     void suspendToolbar() override { log << "suspendToolbar"; }
     void resumeToolbar() override { log << "resumeToolbar"; }
     void showToast(const QString& message, QScreen*, double seconds) override {
@@ -42,6 +53,23 @@ struct SteadyGrabber : platform::ScreenGrabber {
     QImage grab(QScreen& screen) override {
         QImage image(screen.geometry().size(), QImage::Format_RGB32);
         image.fill(QColor(10, 20, 30));
+        return image;
+    }
+};
+
+// The display as the targets leave it: while our windows are up, the toolbar shows in the
+// top-left corner and the overlay's own picture of a translucent mark near the top.
+struct OurWindowsGrabber : platform::ScreenGrabber {
+    explicit OurWindowsGrabber(const FakeTargets& targets)
+        : targets(targets) {}
+    const FakeTargets& targets;
+    QImage grab(QScreen& screen) override {
+        QImage image(screen.geometry().size(), QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 30));
+        if (!targets.withdrawn) {
+            image.setPixel(5, 5, qRgb(0, 0, 0));
+            image.setPixel(400, 50, qRgb(128, 0, 0));
+        }
         return image;
     }
 };
@@ -109,9 +137,63 @@ TEST_F(CaptureRequestsTest, SaveKeepsOurWindowsAwayWhileTheDialogIsOpenAndReport
     requests.saveImage(CaptureArea::visible);
     waitFor("restore");
     waitFor("toast:Could not save image:1.4");
-    EXPECT_EQ(targets.log, (QStringList{"suspend", "restore", "suspend", "panel",
-                                        "toast:Could not save image:1.4", "restore"}));
+    EXPECT_EQ(targets.log, (QStringList{"suspend", "panel", "restore",
+                                        "toast:Could not save image:1.4"}))
+        << "away from the grab until the dialog closes, the message once they are back";
     EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->availableGeometry().size());
+}
+
+TEST_F(CaptureRequestsTest, TheVisibleAreaIsTheOneWithoutDocks) {
+    CanvasView canvas(tools, center, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    canvas.resize(screen.size());
+    targets.canvas = &canvas;
+    targets.visible = screen.adjusted(0, 0, 0, -40);
+    requests.saveImage(CaptureArea::visible);
+    waitFor("restore");
+    EXPECT_EQ(saved.size(), targets.visible->size());
+}
+
+// Two Ctrl+C in quick succession: our windows leave once and come back once, after the
+// last grab; neither picture shows the toolbar or the overlay's own copy of the marks.
+TEST_F(CaptureRequestsTest, OverlappingCapturesWithdrawOurWindowsOnceAndNeverGrabThem) {
+    OurWindowsGrabber display(targets);
+    CaptureRequests overlapping{targets, display, QApplication::clipboard()};
+    CanvasView canvas(tools, center, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    canvas.resize(screen.size());
+    DrawingAction::add(
+        Annotation::make(Tool::line, QColor(255, 0, 0), 8, {QPointF(100, 100), QPointF(300, 100)}))
+        .apply(canvas.store(), canvas.undoManager());
+    targets.canvas = &canvas;
+
+    std::vector<QImage> pictures;
+    overlapping.presentSavePanel = [&](const QImage& image, std::function<void()> completion,
+                                       std::function<void(const QString&)>) {
+        pictures.push_back(image);
+        completion();
+    };
+    overlapping.saveImage(CaptureArea::fullScreen);
+    overlapping.copyImage(CaptureArea::fullScreen);
+    overlapping.saveImage(CaptureArea::fullScreen);
+    QElapsedTimer timer;
+    timer.start();
+    while ((pictures.size() < 2 || overlapping.withdrawalHolds() > 0) && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_EQ(targets.log.count("suspend"), 1) << targets.log.join(' ').toStdString();
+    EXPECT_EQ(targets.log.count("restore"), 1);
+    EXPECT_EQ(targets.log.last(), "toast:Copied to clipboard:1.4") << "once everything is back";
+    const QImage copied =
+        QImage::fromData(QApplication::clipboard()->mimeData()->data("image/png"));
+    ASSERT_EQ(pictures.size(), 2u);
+    pictures.push_back(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    for (const QImage& picture : pictures) {
+        ASSERT_EQ(picture.size(), screen.size());
+        EXPECT_EQ(picture.pixel(5, 5), qRgb(10, 20, 30)) << "no toolbar";
+        EXPECT_EQ(picture.pixel(400, 50), qRgb(10, 20, 30)) << "no overlay under the marks";
+        EXPECT_EQ(picture.pixel(200, screen.height() - 100), qRgb(255, 0, 0)) << "the mark";
+    }
 }
 
 TEST_F(CaptureRequestsTest, TheKeyWhiteboardIsCopiedOrSavedInsteadOfTheScreen) {

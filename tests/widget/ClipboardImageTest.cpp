@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QPen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,34 @@ TEST(ClipboardImage, OffersTheSameImageAsPngAndTiff) {
         ASSERT_FALSE(decoded.isNull()) << type;
         EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), image) << type;
     }
+}
+
+// A capture is opaque premultiplied ARGB: it is written in the fast way, and both encodings
+// decode to the very same pixels, translucent images included.
+TEST(ClipboardImage, OpaqueAndTranslucentCapturesDecodeToTheSamePixels) {
+    QImage opaque(300, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&opaque);
+    QLinearGradient gradient(0, 0, 300, 200);
+    gradient.setColorAt(0, QColor(30, 60, 90));
+    gradient.setColorAt(1, QColor(220, 200, 180));
+    painter.fillRect(opaque.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 204, 0, 115), 18));
+    painter.drawLine(10, 10, 290, 150);
+    painter.end();
+    QImage translucent = opaque.copy();
+    translucent.setPixel(5, 5, qPremultiply(qRgba(200, 100, 50, 128)));
+
+    for (const QImage& image : {opaque, translucent}) {
+        const QImage expected = image.convertToFormat(QImage::Format_ARGB32);
+        for (const char* format : {"png", "tiff"}) {
+            const QImage decoded = QImage::fromData(encodeImage(image, format));
+            ASSERT_FALSE(decoded.isNull()) << format;
+            EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), expected) << format;
+        }
+    }
+    EXPECT_FALSE(QImage::fromData(encodeImage(opaque, "png")).hasAlphaChannel())
+        << "opaque pictures are stored without alpha";
 }
 
 TEST(SavedImage, WritesAPngAndReportsAFailedWrite) {
