@@ -24,7 +24,8 @@ namespace {
 
 constexpr double hintSeconds = 3.0;
 const char* const accessibilityHint =
-    "Enable Accessibility for Markora in System Settings to use spacebar pan";
+    "Spacebar pan needs the XTEST and XInput 2.2 extensions: run Markora on a standard Xorg "
+    "server";
 const char* const compositorToast =
     "See-through drawing needs a compositor: drawing over a still picture of the screen";
 const char* const compositorMessage =
