@@ -29,6 +29,22 @@ protected:
             [&] { return visibleWindows(session, title).isEmpty() != shown; }, timeout);
     }
 
+    QString focusedWindowName() {
+        QByteArray out;
+        session.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")}, &out);
+        return QString::fromUtf8(out.trimmed());
+    }
+
+    // Ctrl+, reaches Markora once one of its windows has the keyboard.
+    bool openSettingsFromTheOverlay() {
+        if (!XSession::waitUntil([&] { return focusedWindowName() == overlayTitle; }, 5s))
+            return false;
+        key(QStringLiteral("ctrl+comma"));
+        return waitForWindow(settingsTitle, true) &&
+               XSession::waitUntil([&] { return focusedWindowName() == settingsTitle; }, 5s);
+    }
+
     QString storedShortcut() {
         QSettings stored(session.configHome() + QStringLiteral("/Markora/Markora.conf"),
                          QSettings::IniFormat);
@@ -46,19 +62,10 @@ TEST_F(SettingsEndToEnd, ARecordedShortcutTogglesAnnotatingAtOnceAndAfterARestar
 
     // With the pen, the overlay has the keyboard; Ctrl+, opens the settings there.
     toggleAnnotating(session);
-    QThread::msleep(200);
-    key(QStringLiteral("ctrl+comma"));
-    ASSERT_TRUE(waitForWindow(settingsTitle, true)) << app->log().toStdString();
+    ASSERT_TRUE(openSettingsFromTheOverlay()) << app->log().toStdString();
     const QString settingsWindow = visibleWindows(session, settingsTitle).first();
 
     // Keyboard only: down to "Shortcuts", over to the recorder, record Ctrl+Alt+M.
-    ASSERT_TRUE(XSession::waitUntil(
-        [&] {
-            QByteArray out;
-            session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &out);
-            return out.trimmed() == settingsWindow.toLatin1();
-        },
-        5s));
     key(QStringLiteral("Down"));
     key(QStringLiteral("Tab"));
     key(QStringLiteral("Return"));
@@ -102,9 +109,7 @@ TEST_F(SettingsEndToEnd, ARecordedShortcutTogglesAnnotatingAtOnceAndAfterARestar
     // Launched in cursor mode; Ctrl+Alt+M resumes drawing, then switches off.
     ASSERT_TRUE(waitForWindow(overlayTitle, true)) << app->log().toStdString();
     key(QStringLiteral("ctrl+alt+m"));
-    QThread::msleep(200);
-    key(QStringLiteral("ctrl+comma"));
-    ASSERT_TRUE(waitForWindow(settingsTitle, true)) << app->log().toStdString();
+    ASSERT_TRUE(openSettingsFromTheOverlay()) << app->log().toStdString();
     const QString reopened = visibleWindows(session, settingsTitle).first();
     EXPECT_EQ(windowGeometry(session, reopened), moved);
     key(QStringLiteral("ctrl+alt+m"));
@@ -126,14 +131,7 @@ TEST_F(SettingsEndToEnd, TheForceOnboardingMarkerShowsOnboardingOnceAndReturnSta
         << "annotating waits for the onboarding";
 
     // Both permissions hold here, so "Start Annotating" answers Return.
-    const QString onboarding = visibleWindows(session, onboardingTitle).first();
-    ASSERT_TRUE(XSession::waitUntil(
-        [&] {
-            QByteArray out;
-            session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &out);
-            return out.trimmed() == onboarding.toLatin1();
-        },
-        5s));
+    ASSERT_TRUE(XSession::waitUntil([&] { return focusedWindowName() == onboardingTitle; }, 5s));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForWindow(overlayTitle, true)) << app.log().toStdString();
     EXPECT_TRUE(waitForWindow(onboardingTitle, false, 5s));
