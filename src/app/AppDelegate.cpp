@@ -8,7 +8,14 @@
 #include "model/ToolController.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Permissions.h"
 #include "platform/Relaunch.h"
+#include "platform/TaskbarEntry.h"
+#include "settings/OnboardingWindowController.h"
+#include "settings/PermissionActions.h"
+#include "settings/SettingsWindowController.h"
+#include "settings/StaleTokenBanner.h"
+#include "settings/TaskbarPresence.h"
 #include "settings/Updater.h"
 #include "shared/NonKeyToolbarPanel.h"
 #include "shared/NotificationNames.h"
@@ -68,6 +75,9 @@ AppDelegate::AppDelegate(ToolController& tools, NotificationCenter& center,
 
 AppDelegate::~AppDelegate() {
     m_observers.clear();
+    m_onboarding.reset();
+    m_settings.reset();
+    m_taskbar.reset();
     m_capture.reset();
     m_whiteboard.reset();
     m_shortcut.reset();
@@ -85,8 +95,10 @@ QString AppDelegate::forceOnboardingMarkerPath() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    setUpPermissions();
     Updater::shared();
     ToastHUD::shared().setStacking(m_platform.stacking.get());
+    StaleTokenBanner::shared().setStacking(m_platform.stacking.get());
 
     m_overlay =
         std::make_unique<OverlayWindowController>(m_platform, m_tools, m_center, m_editorFactory);
@@ -118,10 +130,38 @@ void AppDelegate::applicationDidFinishLaunching() {
         showOnboarding();
         return;
     }
-    // Both permissions always hold on X11, so the onboarding is only ever forced.
+    if (!m_permissions->hasAccessibility() || !m_permissions->hasScreenRecording()) {
+        showOnboarding();
+        return;
+    }
     if (m_preferences.autoStartAnnotating() && !m_overlay->isActive())
         startAnnotatingInCursorMode();
     tellWhenThereIsNoTray();
+}
+
+void AppDelegate::setUpPermissions() {
+    m_permissions = platform::createX11Permissions();
+    m_launchedWithScreenRecording = m_permissions->hasScreenRecording();
+    m_permissionActions = std::make_unique<PermissionActions>(
+        *m_permissions, m_preferences, [](const QString& hint) {
+            ToastHUD::shared().show(hint, nullptr, PermissionActions::hintSeconds);
+        });
+    m_taskbar = std::make_unique<TaskbarPresence>(m_preferences, platform::createX11TaskbarEntry());
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    applicationDidBecomeActive();
+            });
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    RestartBannerTrigger::Facts facts;
+    facts.launchedWithScreenRecording = m_launchedWithScreenRecording;
+    facts.hasOpenedSettings = m_permissionActions->hasOpenedSettings();
+    facts.isOnboardingOpen = m_onboarding != nullptr;
+    facts.isBannerShowing = StaleTokenBanner::shared().isShowing();
+    if (RestartBannerTrigger::shouldShow(facts, [this] { return m_permissions->hasScreenRecording(); }))
+        StaleTokenBanner::shared().show([] { platform::relaunch(); });
 }
 
 void AppDelegate::keepFloatingWindowsAbove() {
@@ -181,15 +221,20 @@ void AppDelegate::tellWhenThereIsNoTray() {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     // While the onboarding is open it is what the user sees; nothing else changes.
-    if (!m_statusBar)
+    if (!m_statusBar || m_onboarding)
         return true;
     m_statusBar->setActive(!m_overlay->isActive());
     return false;
 }
 
 void AppDelegate::openSettingsWindow() {
-    ToastHUD::shared().show(QStringLiteral("Settings are not available in this version"), nullptr,
-                            1.4);
+    if (!m_settings) {
+        m_settings = std::make_unique<SettingsWindowController>(SettingsContext{
+            m_preferences, *m_shortcut, *m_permissionActions, [] { platform::relaunch(); }});
+        m_settings->window()->addActions(m_statusBar->applicationActions());
+        m_taskbar->manage(m_settings->window());
+    }
+    m_settings->showWindow();
 }
 
 void AppDelegate::startAnnotatingInCursorMode() {
@@ -208,11 +253,19 @@ void AppDelegate::startAnnotatingWith(Tool tool) {
 }
 
 void AppDelegate::showOnboarding() {
-    // The permission walk-through has nothing to ask for on X11 yet; finish at once.
-    onboardingDidComplete();
+    m_onboarding = std::make_unique<OnboardingWindowController>(*m_permissionActions);
+    QPointer<AppDelegate> self(this);
+    m_onboarding->onComplete = [self] {
+        if (self)
+            self->onboardingDidComplete();
+    };
+    m_onboarding->showWindow();
 }
 
 void AppDelegate::onboardingDidComplete() {
+    // The controller is still closing its window: it goes once that is done.
+    if (m_onboarding)
+        m_onboarding.release()->deleteLater();
     if (!m_overlay->isActive())
         startAnnotatingInCursorMode();
 }
@@ -258,6 +311,7 @@ void AppDelegate::toggleWhiteboard() {
         m_whiteboard->window()->addActions(m_statusBar->applicationActions());
         m_whiteboard->window()->winId();
         m_platform.stacking->keepOrdinary(*m_whiteboard->window()->windowHandle());
+        m_taskbar->manage(m_whiteboard->window());
     }
     m_whiteboard->showWhiteboard();
     m_toolbarSide->showPanel();

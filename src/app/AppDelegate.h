@@ -18,9 +18,13 @@ class QMessageBox;
 namespace markora {
 
 class GlobalShortcut;
+class OnboardingWindowController;
 class OverlayWindowController;
+class PermissionActions;
 class Preferences;
+class SettingsWindowController;
 class StatusBarController;
+class TaskbarPresence;
 class ToolController;
 class ToolbarPanelController;
 class UndoManager;
@@ -28,6 +32,7 @@ class WhiteboardWindowController;
 
 namespace platform {
 class GlobalHotKey;
+class Permissions;
 }
 
 // The application's delegate: creates the overlay, the toolbar and the tray item at
@@ -55,6 +60,9 @@ public:
     void startAnnotatingInCursorMode();
     void showOnboarding();
     void onboardingDidComplete();
+    // Markora became the active application again: after a permission opener ran, a fresh
+    // Screen Recording grant is worth a restart.
+    void applicationDidBecomeActive();
     // Offered when a capture is refused although the permission is reported granted.
     void promptRestartForScreenRecording();
     static std::unique_ptr<QMessageBox> makeRestartAlert();
@@ -66,6 +74,8 @@ public:
     ToolbarPanelController* toolbar() const { return m_toolbar.get(); }
     StatusBarController* statusBar() const { return m_statusBar.get(); }
     WhiteboardWindowController* whiteboard() const { return m_whiteboard.get(); }
+    SettingsWindowController* settings() const { return m_settings.get(); }
+    OnboardingWindowController* onboarding() const { return m_onboarding.get(); }
 
     // The marker file that forces the onboarding once.
     static QString forceOnboardingMarkerPath();
@@ -89,6 +99,7 @@ private:
     void registerGlobalShortcut();
     void tellWhenThereIsNoTray();
     void keepFloatingWindowsAbove();
+    void setUpPermissions();
 
     class OverlaySide;
     class ToolbarSide;
@@ -107,12 +118,16 @@ private:
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
     std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<WhiteboardWindowController> m_whiteboard;
+    std::unique_ptr<platform::Permissions> m_permissions;
+    std::unique_ptr<PermissionActions> m_permissionActions;
+    std::unique_ptr<TaskbarPresence> m_taskbar;
+    std::unique_ptr<SettingsWindowController> m_settings;
+    std::unique_ptr<OnboardingWindowController> m_onboarding;
     std::unique_ptr<CaptureRequests> m_capture;
     std::vector<ScopedObserver> m_observers;
 
     QPointer<QWindow> m_keyboardBeforeCapture;
     bool m_overlayWasActiveBeforeWhiteboard = false;
-    // X11 has no Screen Recording permission: captures always have access.
     bool m_launchedWithScreenRecording = true;
 };
 

@@ -47,6 +47,60 @@ void GlobalShortcut::store(const StoredShortcut& shortcut) {
         apply();
 }
 
+ShortcutRecorderTarget::Outcome GlobalShortcut::record(const StoredShortcut& shortcut) {
+    const auto keys = shortcut.effective(defaultToggleAnnotatingShortcut);
+    if (keys) {
+        const auto hotKey = hotKeyFor(*keys);
+        if (!hotKey)
+            return Outcome::unsupportedKey;
+        // Tried before anything is stored: a refused combination leaves the old one.
+        if (m_onKeyUp && !m_isRecording) {
+            const auto result = m_hotKey.setKeys(hotKey);
+            if (result == platform::GlobalHotKey::GrabResult::heldByAnotherClient ||
+                result == platform::GlobalHotKey::GrabResult::unknownKey) {
+                apply();
+                return result == platform::GlobalHotKey::GrabResult::heldByAnotherClient
+                           ? Outcome::heldByAnotherClient
+                           : Outcome::unsupportedKey;
+            }
+        }
+    }
+    store(shortcut);
+    return Outcome::accepted;
+}
+
+std::optional<QKeyCombination> GlobalShortcut::currentShortcut() const {
+    const auto keys = effectiveKeys();
+    if (!keys)
+        return std::nullopt;
+    const auto entry = keyForCarbonCode(keys->carbonKeyCode);
+    if (!entry)
+        return std::nullopt;
+    return QKeyCombination(qtModifiersFromCarbon(keys->carbonModifiers), Qt::Key(entry->qtKey));
+}
+
+ShortcutRecorderTarget::Outcome GlobalShortcut::recordShortcut(std::optional<QKeyCombination> keys) {
+    if (!keys)
+        return record(StoredShortcut::cleared());
+    const auto entry = keyForQtKey(keys->key());
+    if (!entry)
+        return Outcome::unsupportedKey;
+    return record(StoredShortcut::recorded(
+        {entry->carbonKeyCode, carbonModifiersFromQt(keys->keyboardModifiers())}));
+}
+
+void GlobalShortcut::setRecording(bool recording) {
+    if (m_isRecording == recording)
+        return;
+    m_isRecording = recording;
+    if (!m_onKeyUp)
+        return;
+    if (recording)
+        m_hotKey.setKeys(std::nullopt);
+    else
+        apply();
+}
+
 std::optional<platform::GlobalHotKey::Keys> GlobalShortcut::hotKeyFor(const KeyCombination& keys) {
     const auto entry = keyForCarbonCode(keys.carbonKeyCode);
     if (!entry)
@@ -61,6 +115,8 @@ std::optional<platform::GlobalHotKey::Keys> GlobalShortcut::hotKeyFor(const KeyC
 }
 
 void GlobalShortcut::apply() {
+    if (m_isRecording)
+        return;
     const auto keys = effectiveKeys();
     const auto hotKey = keys ? hotKeyFor(*keys) : std::nullopt;
     const auto result = m_hotKey.setKeys(hotKey);
@@ -71,7 +127,7 @@ void GlobalShortcut::apply() {
     m_reportedConflict = keys;
     if (onConflict)
         onConflict(QStringLiteral("%1 is already used by another application. Choose another "
-                                  "shortcut for Markora in Settings.")
+                                  "shortcut for Markora in Settings, under Shortcuts.")
                        .arg(describe(*keys)));
 }
 

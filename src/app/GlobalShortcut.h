@@ -2,6 +2,7 @@
 
 #include "app/ShortcutStorage.h"
 #include "platform/GlobalHotKey.h"
+#include "settings/ShortcutRecorderTarget.h"
 
 #include <QObject>
 
@@ -13,7 +14,7 @@ class Preferences;
 
 // The "toggleAnnotating" shortcut: what is stored for it, and the system-wide key that
 // serves it. A recorded or cleared shortcut takes effect at once.
-class GlobalShortcut : public QObject {
+class GlobalShortcut : public QObject, public ShortcutRecorderTarget {
     Q_OBJECT
 public:
     GlobalShortcut(Preferences& preferences, platform::GlobalHotKey& hotKey,
@@ -26,6 +27,14 @@ public:
     std::optional<KeyCombination> effectiveKeys() const;
     // Records (or clears) the shortcut as the recorder control does.
     void store(const StoredShortcut& shortcut);
+    // Stores the shortcut only when its combination can be put in force; otherwise the
+    // previous one stays stored and in force.
+    Outcome record(const StoredShortcut& shortcut);
+
+    // ShortcutRecorderTarget
+    std::optional<QKeyCombination> currentShortcut() const override;
+    Outcome recordShortcut(std::optional<QKeyCombination> keys) override;
+    void setRecording(bool recording) override;
 
     // Told once per combination that another client already holds.
     std::function<void(const QString& message)> onConflict;
@@ -38,6 +47,7 @@ private:
     Preferences& m_preferences;
     platform::GlobalHotKey& m_hotKey;
     std::function<void()> m_onKeyUp;
+    bool m_isRecording = false;
     std::optional<KeyCombination> m_reportedConflict;
 };
 

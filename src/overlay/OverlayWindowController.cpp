@@ -17,7 +17,8 @@ namespace {
 
 constexpr double hintSeconds = 3.0;
 const char* const accessibilityHint =
-    "Enable Accessibility for Markora in System Settings to use spacebar pan";
+    "Spacebar pan needs the XTEST and XInput 2.2 extensions: run Markora on a standard Xorg "
+    "server";
 
 } // namespace
 

@@ -33,13 +33,23 @@ public:
     }
 
 private:
+    static bool acceptsSyntheticInput(xcb_connection_t* connection) {
+        auto* reply = xcb_test_get_version_reply(connection,
+                                                 xcb_test_get_version(connection, 2, 2), nullptr);
+        const bool answered = reply != nullptr;
+        std::free(reply);
+        return answered;
+    }
+
     static bool probeExtensions() {
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         bool recent = false;
         if (!xcb_connection_has_error(connection)) {
             const auto* xtest = xcb_get_extension_data(connection, &xcb_test_id);
             const auto* xinput = xcb_get_extension_data(connection, &xcb_input_id);
-            if (xtest && xtest->present && xinput && xinput->present) {
+            // The server must also answer XTEST itself: some refuse synthetic input.
+            if (xtest && xtest->present && xinput && xinput->present &&
+                acceptsSyntheticInput(connection)) {
                 auto* reply = xcb_input_xi_query_version_reply(
                     connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
                 recent = reply && (reply->major_version > 2 ||

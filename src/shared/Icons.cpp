@@ -68,6 +68,125 @@ void drawUTurn(SymbolPainter& p) {
 }
 
 // Draws one 14-point symbol in design coordinates (y down).
+QPainterPath roundedRect(const QRectF& rect, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath ellipse(QPointF centre, qreal rx, qreal ry) {
+    QPainterPath path;
+    path.addEllipse(centre, rx, ry);
+    return path;
+}
+
+// Glyphs of the settings window: the four sidebar sections and the rows of the panes.
+void drawSettingsSymbol(SymbolPainter& p, Symbol symbol) {
+    switch (symbol) {
+    case Symbol::gear: {
+        QPainterPath teeth;
+        for (int i = 0; i < 8; ++i) {
+            const qreal angle = i * std::numbers::pi / 4.0;
+            const QPointF dir(std::cos(angle), std::sin(angle));
+            teeth.moveTo(QPointF(7.0, 7.0) + dir * 4.2);
+            teeth.lineTo(QPointF(7.0, 7.0) + dir * 6.2);
+        }
+        p.stroke(teeth, 2.2);
+        QPainterPath ring = ellipse({7.0, 7.0}, 4.6, 4.6);
+        ring.addEllipse(QPointF(7.0, 7.0), 1.9, 1.9);
+        ring.setFillRule(Qt::OddEvenFill);
+        p.fill(ring);
+        break;
+    }
+    case Symbol::keyboard: {
+        p.stroke(roundedRect(QRectF(1.0, 3.2, 12.0, 7.6), 1.4), thinStroke);
+        for (const qreal y : {5.4, 7.4})
+            for (qreal x = 3.0; x < 11.5; x += 2.0)
+                p.fill(roundedRect(QRectF(x - 0.6, y - 0.55, 1.2, 1.1), 0.3));
+        p.stroke(segment({4.6, 9.3}, {9.4, 9.3}), 1.0);
+        break;
+    }
+    case Symbol::lockShield: {
+        p.fill(polygon({{7.0, 0.8}, {12.4, 2.8}, {12.0, 8.0}, {7.0, 13.3}, {2.0, 8.0}, {1.6, 2.8}}));
+        QPainter& painter = p.painter();
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(roundedRect(QRectF(5.0, 6.0, 4.0, 3.4), 0.6), Qt::black);
+        painter.strokePath(polyline({{5.9, 6.0}, {5.9, 4.8}, {8.1, 4.8}, {8.1, 6.0}}),
+                           QPen(Qt::black, 0.9));
+        painter.restore();
+        break;
+    }
+    case Symbol::infoCircle: {
+        QPainterPath disc = ellipse({7.0, 7.0}, 6.2, 6.2);
+        disc.addEllipse(QPointF(7.0, 4.2), 0.95, 0.95);
+        disc.addRect(QRectF(6.2, 6.0, 1.6, 4.8));
+        disc.setFillRule(Qt::OddEvenFill);
+        p.fill(disc);
+        break;
+    }
+    case Symbol::sidebarLeft:
+        p.stroke(roundedRect(QRectF(1.2, 2.5, 11.6, 9.0), 1.6));
+        p.stroke(segment({5.0, 2.5}, {5.0, 11.5}));
+        break;
+    case Symbol::handRaised:
+        for (const qreal x : {4.2, 6.2, 8.2, 10.2})
+            p.stroke(segment({x, x == 4.2 || x == 10.2 ? 4.0 : 2.4}, {x, 8.0}), 1.4);
+        p.stroke(polyline({{2.2, 7.2}, {3.8, 10.8}, {6.0, 12.8}, {9.2, 12.8}, {10.2, 11.2},
+                           {10.2, 8.0}}));
+        break;
+    case Symbol::docOnDoc:
+        p.stroke(roundedRect(QRectF(4.4, 1.4, 7.6, 9.2), 1.2));
+        p.stroke(polyline({{2.0, 4.2}, {2.0, 12.6}, {8.6, 12.6}}));
+        break;
+    case Symbol::squareArrowDown:
+        p.stroke(polyline({{4.0, 5.2}, {1.8, 5.2}, {1.8, 12.6}, {12.2, 12.6}, {12.2, 5.2},
+                           {10.0, 5.2}}));
+        p.stroke(segment({7.0, 1.2}, {7.0, 9.4}));
+        p.stroke(polyline({{4.6, 7.0}, {7.0, 9.4}, {9.4, 7.0}}));
+        break;
+    case Symbol::accessibility:
+        p.stroke(ellipse({7.0, 7.0}, 6.0, 6.0), thinStroke);
+        p.fill(ellipse({7.0, 3.7}, 1.1, 1.1));
+        p.stroke(segment({3.8, 5.6}, {10.2, 5.6}), 1.2);
+        p.stroke(polyline({{5.2, 11.0}, {7.0, 7.6}, {8.8, 11.0}}), 1.2);
+        p.stroke(segment({7.0, 5.6}, {7.0, 7.6}), 1.2);
+        break;
+    case Symbol::video:
+        p.fill(roundedRect(QRectF(0.8, 3.6, 8.6, 6.8), 1.6));
+        p.fill(polygon({{9.9, 6.4}, {13.2, 4.2}, {13.2, 9.8}, {9.9, 7.6}}));
+        break;
+    case Symbol::display:
+        p.stroke(roundedRect(QRectF(1.2, 1.8, 11.6, 8.0), 1.2));
+        p.stroke(segment({4.4, 12.4}, {9.6, 12.4}));
+        p.stroke(segment({7.0, 9.8}, {7.0, 12.4}), thinStroke);
+        break;
+    case Symbol::arrowUpForwardApp:
+        p.stroke(polyline({{6.0, 2.2}, {2.8, 2.2}, {1.8, 3.2}, {1.8, 11.2}, {2.8, 12.2},
+                           {10.8, 12.2}, {11.8, 11.2}, {11.8, 8.0}}));
+        p.stroke(segment({6.6, 7.4}, {12.4, 1.6}));
+        p.stroke(polyline({{8.2, 1.6}, {12.4, 1.6}, {12.4, 5.8}}));
+        break;
+    case Symbol::laptop:
+        p.stroke(roundedRect(QRectF(2.6, 2.6, 8.8, 6.6), 1.0));
+        p.stroke(polyline({{0.6, 11.6}, {13.4, 11.6}}), 1.7);
+        break;
+    case Symbol::globe:
+        p.stroke(ellipse({7.0, 7.0}, 6.0, 6.0), thinStroke);
+        p.stroke(ellipse({7.0, 7.0}, 2.6, 6.0), thinStroke);
+        p.stroke(segment({1.0, 7.0}, {13.0, 7.0}), thinStroke);
+        p.stroke(segment({2.2, 3.8}, {11.8, 3.8}), 0.9);
+        p.stroke(segment({2.2, 10.2}, {11.8, 10.2}), 0.9);
+        break;
+    case Symbol::xmark:
+        p.stroke(segment({3.0, 3.0}, {11.0, 11.0}), 1.8);
+        p.stroke(segment({11.0, 3.0}, {3.0, 11.0}), 1.8);
+        break;
+    default:
+        break;
+    }
+}
+
 void drawToolbarSymbol(SymbolPainter& p, Symbol symbol) {
     switch (symbol) {
     case Symbol::cursorArrow:
@@ -189,6 +308,9 @@ void drawToolbarSymbol(SymbolPainter& p, Symbol symbol) {
     }
     case Symbol::plainArrowVariant:
     case Symbol::captionArrowVariant:
+        break;
+    default:
+        drawSettingsSymbol(p, symbol);
         break;
     }
 }

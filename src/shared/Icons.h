@@ -33,6 +33,22 @@ enum class Symbol {
     listNumber,
     plainArrowVariant,
     captionArrowVariant,
+    // The settings window's glyphs, on the toolbar's 14-point box.
+    gear,
+    keyboard,
+    lockShield,
+    infoCircle,
+    sidebarLeft,
+    handRaised,
+    docOnDoc,
+    squareArrowDown,
+    accessibility,
+    video,
+    display,
+    arrowUpForwardApp,
+    laptop,
+    globe,
+    xmark,
 };
 
 // The point size the toolbar shows its symbols at.

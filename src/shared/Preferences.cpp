@@ -1,8 +1,23 @@
 #include "shared/Preferences.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSettings>
 
+#include <algorithm>
+#include <vector>
+
 namespace markora {
+namespace {
+
+// Every live Preferences object, so that a write through one reaches the others.
+std::vector<Preferences*>& livePreferences() {
+    static std::vector<Preferences*> all;
+    return all;
+}
+
+} // namespace
 
 std::optional<bool> storedBoolean(const QVariant& stored) {
     if (stored.typeId() == QMetaType::Bool)
@@ -19,12 +34,19 @@ std::optional<bool> storedBoolean(const QVariant& stored) {
 
 Preferences::Preferences()
     : m_settings(
-          std::make_unique<QSettings>(QStringLiteral("Markora"), QStringLiteral("Markora"))) {}
+          std::make_unique<QSettings>(QStringLiteral("Markora"), QStringLiteral("Markora"))) {
+    livePreferences().push_back(this);
+}
 
 Preferences::Preferences(const QString& iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+    livePreferences().push_back(this);
+}
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences() {
+    auto& all = livePreferences();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 Preferences& Preferences::standard() {
     static Preferences preferences;
@@ -47,14 +69,85 @@ QVariant Preferences::value(QLatin1StringView key) const {
 
 void Preferences::setValue(QLatin1StringView key, const QVariant& value) {
     m_settings->setValue(QString(key), value);
+    commit(QString(key));
 }
 
 void Preferences::remove(QLatin1StringView key) {
     m_settings->remove(QString(key));
+    commit(QString(key));
 }
 
 void Preferences::sync() {
     m_settings->sync();
+}
+
+QString Preferences::fileName() const {
+    return m_settings->fileName();
+}
+
+void Preferences::commit(const QString& key) {
+    m_settings->sync();
+    const QString file = fileName();
+    // A copy: an announcement may create or destroy Preferences objects.
+    const std::vector<Preferences*> all = livePreferences();
+    for (Preferences* preferences : all) {
+        if (preferences->fileName() != file)
+            continue;
+        if (preferences != this)
+            preferences->m_settings->sync();
+        const QVariant now = preferences->m_settings->value(key);
+        const bool unchanged = preferences->m_known.contains(key) == now.isValid() &&
+                               preferences->m_known.value(key) == now;
+        if (unchanged)
+            continue;
+        if (now.isValid())
+            preferences->m_known.insert(key, now);
+        else
+            preferences->m_known.remove(key);
+        emit preferences->valueChanged(key);
+    }
+}
+
+void Preferences::watchFile() {
+    if (m_watcher)
+        return;
+    m_settings->sync();
+    for (const QString& key : m_settings->allKeys())
+        m_known.insert(key, m_settings->value(key));
+    m_watcher = new QFileSystemWatcher(this);
+    // The file is replaced on every write, which ends a watch on the file itself; the
+    // folder's watch sees the replacement.
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { noticeChanges(); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noticeChanges(); });
+    watchPaths();
+}
+
+void Preferences::watchPaths() {
+    const QFileInfo file(fileName());
+    if (file.exists() && !m_watcher->files().contains(file.absoluteFilePath()))
+        m_watcher->addPath(file.absoluteFilePath());
+    if (file.absoluteDir().exists() && m_watcher->directories().isEmpty())
+        m_watcher->addPath(file.absolutePath());
+}
+
+void Preferences::noticeChanges() {
+    watchPaths();
+    m_settings->sync();
+    QVariantMap now;
+    for (const QString& key : m_settings->allKeys())
+        now.insert(key, m_settings->value(key));
+    QStringList changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (!m_known.contains(it.key()) || m_known.value(it.key()) != it.value())
+            changed.append(it.key());
+    }
+    for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
+        if (!now.contains(it.key()))
+            changed.append(it.key());
+    }
+    m_known = now;
+    for (const QString& key : changed)
+        emit valueChanged(key);
 }
 
 } // namespace markora

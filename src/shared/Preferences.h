@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
 class QSettings;
 
 namespace markora {
@@ -24,13 +26,18 @@ inline constexpr QLatin1StringView moveUserDeclined{"MK.move.userDeclined"};
 // Boolean (or the text "true"/"false", which is how the settings file keeps Booleans);
 // an absent key or any other value reads as the preference's default. A corrupt or
 // unreadable settings file reads as all defaults.
-class Preferences {
+//
+// Every change is announced: a write through any Preferences object of the same file
+// reaches all of them at once, and once `watchFile` has been called a change that another
+// process writes to the file is announced as soon as the file changes.
+class Preferences : public QObject {
+    Q_OBJECT
 public:
     // The application's own settings file (organisation and application "Markora").
     Preferences();
     // A settings file of the caller's choosing, e.g. a private one in a test.
     explicit Preferences(const QString& iniPath);
-    ~Preferences();
+    ~Preferences() override;
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
 
@@ -53,8 +60,24 @@ public:
     void remove(QLatin1StringView key);
     void sync();
 
+    // Starts announcing changes that other processes make to the settings file.
+    void watchFile();
+    QString fileName() const;
+
+signals:
+    // The value stored under `key` changed, here or elsewhere.
+    void valueChanged(const QString& key);
+
 private:
+    // Writes, then tells every Preferences object of this file what changed.
+    void commit(const QString& key);
+    // Re-reads the file and announces every key whose value differs from what was known.
+    void noticeChanges();
+    void watchPaths();
+
     std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_known;
+    QFileSystemWatcher* m_watcher = nullptr;
 };
 
 // The reading rule on its own, for values that come from elsewhere.
