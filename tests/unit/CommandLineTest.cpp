@@ -64,8 +64,9 @@ TEST(CommandLine, ReadsEachCommandAndRefusesWhatItDoesNotKnow) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const CommandLineRequest request = parse(c.arguments);
         EXPECT_EQ(request.kind, c.kind) << request.error.toStdString();
-        if (c.kind == Kind::usageError)
+        if (c.kind == Kind::usageError) {
             EXPECT_FALSE(request.error.isEmpty());
+        }
         if (c.kind != Kind::run)
             continue;
         EXPECT_EQ(request.command.verb, c.verb);

@@ -51,6 +51,11 @@ ino_t inodeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 // Sends raw bytes as a misbehaving peer would and returns what comes back.
 QByteArray rawExchange(const QString& path, const QByteArray& bytes) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -215,6 +220,7 @@ TEST_F(SingleInstanceTest, AnotherUserCannotReachTheInstance) {
     const QByteArray path = QFile::encodeName(instance.socketPath());
     // Open the way to the socket, so that the instance's own check of its peer is what
     // refuses.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0711);
     ::chmod(QFile::encodeName(folder()).constData(), 0711);
     ::chmod(path.constData(), 0666);
     const auto status = whileServing([path] {
@@ -245,16 +251,13 @@ TEST_F(SingleInstanceTest, ThePrivateFolderIsOursAloneOrRefused) {
     QString error;
     const QString fresh = dir.filePath("fresh");
     ASSERT_TRUE(SingleInstance::ensurePrivateFolder(fresh, &error));
-    EXPECT_EQ(QFileInfo(fresh).permissions() & 0x0FFF,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                  QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(modeOf(fresh), 0700);
 
     const QString open = dir.filePath("open");
     ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0777), 0);
     ::chmod(QFile::encodeName(open).constData(), 0777);
     EXPECT_TRUE(SingleInstance::ensurePrivateFolder(open, &error)) << "ours: closed again";
-    EXPECT_EQ(QFileInfo(open).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-              QFile::Permissions{});
+    EXPECT_EQ(modeOf(open), 0700);
 
     const QString link = dir.filePath("link");
     ASSERT_EQ(::symlink(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()), 0);
