@@ -407,6 +407,8 @@ void SingleInstance::acceptConnections() {
             if (!guard)
                 return;
             socket->write(reply.left(maxLineLength - 1) + '\n');
+            // Out before a command such as quit ends the process.
+            socket->flush();
             socket->disconnectFromServer();
         });
     }
