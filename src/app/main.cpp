@@ -26,7 +26,7 @@ namespace {
 
 // How long a launch waits for another one that is becoming the instance, and for the
 // running instance's answer (which may still be starting up).
-constexpr auto instanceTimeout = 15s;
+constexpr auto instanceTimeout = 20s;
 
 // `--show-toolbar` shows the toolbar alone and reports every change of the shared tool
 // state on standard output: how the end-to-end tests watch the toolbar by itself.
