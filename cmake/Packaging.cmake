@@ -6,11 +6,12 @@ set(CPACK_PACKAGE_VENDOR "The Markora developers")
 set(CPACK_PACKAGE_CONTACT "${MARKORA_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draw on top of everything on your screen")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Markora lays a transparent sheet over every display and lets you draw on whatever is\n"
-    "on screen: pen and highlighter strokes, lines, arrows with captions, rectangles,\n"
-    "ellipses and formatted text, with undo, redo and clear. Captures with the marks go\n"
-    "to the clipboard or a PNG file; a whiteboard offers a blank page.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Markora lays a transparent sheet over every display and lets you draw on\n"
+    "whatever is on screen: pen and highlighter strokes, lines, arrows with\n"
+    "captions, rectangles, ellipses and formatted text, with undo, redo and\n"
+    "clear. Captures with the marks go to the clipboard or a PNG file; a\n"
+    "whiteboard offers a blank page.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
