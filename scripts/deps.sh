@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a Markora command needs, only those missing.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|test|package
 set -euo pipefail
 
 build_packages=(
@@ -8,17 +8,20 @@ build_packages=(
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
     libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-render0-dev
-    fonts-quicksand
+    fonts-quicksand librsvg2-bin
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
+    dpkg-dev desktop-file-utils appstream man-db
 )
+package_packages=(dpkg-dev lintian)
 
 case "${1:-}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 build|test" >&2; exit 2 ;;
+    package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+    *) echo "usage: $0 build|test|package" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace markora {
 
 StatusBarController::StatusBarController(ToolController& tools, NotificationCenter& center,
@@ -116,12 +118,17 @@ QIcon StatusBarController::makeIcon() {
         body.lineTo(5, 2.5);
         body.lineTo(-8, 2.5);
         body.closeSubpath();
-        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(body);
-        painter.drawLine(QPointF(-5, -2.5), QPointF(-5, 2.5));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QPointF(8.2, 0), 0.9, 0.9);
+        // White on a dark outline: the tray's background may be light or dark, and the
+        // palette a tray host reports says nothing reliable about it.
+        const QColor outline(0, 0, 0, 210);
+        for (const auto& [colour, width] : {std::pair{outline, 3.4}, std::pair{QColor(Qt::white), 1.6}}) {
+            painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(body);
+            painter.drawLine(QPointF(-5, -2.5), QPointF(-5, 2.5));
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(8.2, 0), 0.9, 0.9);
+        }
         painter.end();
         icon.addPixmap(pixmap);
     }
@@ -130,6 +137,7 @@ QIcon StatusBarController::makeIcon() {
     QPixmap lettering(32, 32);
     lettering.fill(Qt::transparent);
     QPainter painter(&lettering);
+    painter.fillRect(lettering.rect(), QColor(0, 0, 0, 210));
     painter.setPen(Qt::white);
     painter.drawText(lettering.rect(), Qt::AlignCenter, QStringLiteral("MK"));
     painter.end();

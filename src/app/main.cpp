@@ -1,35 +1,32 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/RemoteControl.h"
 #include "canvas/CaptionEditorView.h"
 #include "model/ToolController.h"
+#include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "shared/AppInfo.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
 #include "shared/Preferences.h"
 #include "toolbar/ToolbarPanelController.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
+using markora::platform::SingleInstance;
 
 namespace {
 
-// A relaunch starts a new instance while the old one is still running.
-bool isRelaunch() {
-    return qEnvironmentVariableIsSet("MARKORA_RELAUNCH");
-}
-
-// `--annotate <tool>` switches annotating on with that tool once started: a development
-// and end-to-end testing aid, also understood by a running instance.
-std::optional<markora::Tool> requestedTool(const QStringList& arguments) {
-    const qsizetype index = arguments.indexOf(QStringLiteral("--annotate"));
-    if (index < 0 || index + 1 >= arguments.size())
-        return std::nullopt;
-    return markora::toolFromRaw(arguments[index + 1]);
-}
+// How long a launch waits for another one that is becoming the instance, and for the
+// running instance's answer (which may still be starting up).
+constexpr auto instanceTimeout = 20s;
 
 // `--show-toolbar` shows the toolbar alone and reports every change of the shared tool
 // state on standard output: how the end-to-end tests watch the toolbar by itself.
@@ -48,42 +45,115 @@ int runToolbarOnly() {
     return QApplication::exec();
 }
 
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Hands the launch's command to the running instance, or makes this process the instance.
+// Returns the exit status when this process is done.
+std::optional<int> claimInstance(SingleInstance& instance, const markora::RemoteCommand& command,
+                                 bool relaunched) {
+    using Outcome = SingleInstance::Outcome;
+    SingleInstance::Result result;
+    if (relaunched)
+        result = instance.takeOver();
+    else if (command.verb == markora::RemoteCommand::Verb::quit)
+        result = instance.send(command.toLine(), instanceTimeout);
+    else
+        result = instance.sendOrServe(command.toLine(), instanceTimeout);
+
+    switch (result.outcome) {
+    case Outcome::serving:
+        return std::nullopt;
+    case Outcome::noInstance: // --quit with nothing to quit
+        return 0;
+    case Outcome::answered:
+        if (result.reply == "ok")
+            return 0;
+        std::fprintf(stderr, "markora: the running Markora answered: %s\n",
+                     result.reply.constData());
+        return 1;
+    case Outcome::noAnswer:
+        std::fprintf(stderr, "markora: %s\n", qPrintable(result.error));
+        return 1;
+    case Outcome::failed:
+        break;
+    }
+    std::fprintf(stderr,
+                 "markora: %s; a second launch will start a second instance\n",
+                 qPrintable(result.error));
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const markora::CommandLineRequest request = markora::CommandLine::parse(argumentsOf(argc, argv));
+    switch (request.kind) {
+    case markora::CommandLineRequest::Kind::help:
+        std::fputs(qPrintable(markora::CommandLine::usage()), stdout);
+        return 0;
+    case markora::CommandLineRequest::Kind::version:
+        std::fputs(qPrintable(markora::CommandLine::versionText()), stdout);
+        return 0;
+    case markora::CommandLineRequest::Kind::usageError:
+        std::fprintf(stderr, "markora: %s\n\n%s", qPrintable(request.error),
+                     qPrintable(markora::CommandLine::usage()));
+        return markora::CommandLine::usageExitCode;
+    case markora::CommandLineRequest::Kind::run:
+        break;
+    }
+
+    // Read once and dropped, so that nothing this process starts inherits it.
+    const bool relaunched = qEnvironmentVariableIsSet(markora::platform::relaunchVariable);
+    qunsetenv(markora::platform::relaunchVariable);
+
+    std::unique_ptr<SingleInstance> instance;
+    if (!request.toolbarOnly) {
+        QString error;
+        if (const auto folder = SingleInstance::defaultFolder(&error)) {
+            instance = std::make_unique<SingleInstance>(*folder);
+            if (const auto status = claimInstance(*instance, request.command, relaunched))
+                return *status;
+        } else {
+            std::fprintf(stderr, "markora: %s; a second launch will start a second instance\n",
+                         qPrintable(error));
+        }
+    }
+
     QApplication::setOrganizationName(QStringLiteral("Markora"));
     QApplication::setApplicationName(QStringLiteral("Markora"));
+    QApplication::setApplicationVersion(QString::fromLatin1(markora::appinfo::version));
+    QApplication::setDesktopFileName(QString::fromLatin1(markora::appinfo::applicationId));
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/markora/icons/markora.svg")));
     // Closing a window never ends the application; only quitting does.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    markora::platform::SingleInstance instance(
-        markora::platform::SingleInstance::defaultSocketPath());
-    if (!isRelaunch() && instance.notifyRunningInstance(2000ms))
-        return 0; // the running instance took it as a reopen
-    if (!instance.listen())
-        std::fprintf(stderr,
-                     "markora: cannot listen on %s; a second launch will start a "
-                     "second instance\n",
-                     qPrintable(instance.socketPath()));
 
     markora::platform::TerminationSignals termination;
     QObject::connect(&termination, &markora::platform::TerminationSignals::terminationRequested,
                      &application, [] { QApplication::quit(); });
-    if (QApplication::arguments().contains(QStringLiteral("--show-toolbar")))
+    if (request.toolbarOnly)
         return runToolbarOnly();
 
     auto delegate = std::make_unique<markora::AppDelegate>(
         markora::ToolController::shared(), markora::NotificationCenter::defaultCenter(),
         markora::Preferences::standard(), markora::OverlayPlatform::x11(),
         markora::captionEditorFactory());
-    QObject::connect(&instance, &markora::platform::SingleInstance::reopenRequested, delegate.get(),
-                     [&delegate] { delegate->applicationShouldHandleReopen(); });
+    markora::RemoteControl remote(*delegate, markora::ToolController::shared());
+    if (instance)
+        instance->startServing([&remote](const QByteArray& line) { return remote.handleLine(line); });
     delegate->applicationDidFinishLaunching();
-    if (const auto tool = requestedTool(QApplication::arguments()))
-        delegate->startAnnotatingWith(*tool);
+    // The command that started this instance, now that there is one to carry it out.
+    if (request.command.verb != markora::RemoteCommand::Verb::reopen)
+        remote.perform(request.command);
 
     const int status = QApplication::exec();
+    // Stop answering before the windows go.
+    instance.reset();
     delegate.reset();
     return status;
 }

@@ -1,21 +1,44 @@
 #include "platform/Relaunch.h"
 
+#include "platform/SingleInstance.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 namespace markora::platform {
+namespace {
+// Long enough for a slow start under load; a new instance that never serves must not
+// keep the old one alive.
+constexpr std::chrono::milliseconds handOverTimeout{15000};
+} // namespace
 
 void relaunch() {
+    relaunchFrom(QCoreApplication::applicationFilePath(), {});
+}
+
+void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
     QProcess process;
-    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setProgram(executable);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Tells the new instance not to hand over to this one.
-    environment.insert(QStringLiteral("MARKORA_RELAUNCH"), QStringLiteral("1"));
+    // Tells the new instance to take the socket over rather than hand over to this one.
+    environment.insert(QString::fromLatin1(relaunchVariable), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
-    // Whatever the outcome, this instance ends.
-    process.startDetached();
-    QCoreApplication::quit();
+    const bool started = process.startDetached();
+
+    auto finish = [beforeQuit = std::move(beforeQuit)] {
+        if (beforeQuit)
+            beforeQuit();
+        QCoreApplication::quit();
+    };
+    SingleInstance* instance = SingleInstance::current();
+    if (started && instance) {
+        instance->whenHandedOver(handOverTimeout, std::move(finish));
+        return;
+    }
+    // Queued, so that it also ends a process whose event loop has not started yet.
+    QTimer::singleShot(0, qApp, std::move(finish));
 }
 
 } // namespace markora::platform

@@ -1,17 +1,70 @@
 #include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace markora::platform {
 namespace {
-constexpr QByteArrayView reopenMessage = "reopen\n";
-constexpr QByteArrayView acknowledgement = "ok\n";
+
+using Clock = std::chrono::steady_clock;
+
+// A connection that has not sent its line by then is dropped, so a peer that never
+// finishes cannot hold a slot.
+constexpr std::chrono::milliseconds lineDeadline{3000};
+constexpr std::chrono::milliseconds retryStep{25};
+
+SingleInstance* currentInstance = nullptr;
+
+bool fillAddress(const QString& path, sockaddr_un* address) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || encoded.size() >= static_cast<qsizetype>(sizeof address->sun_path))
+        return false;
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    return true;
+}
+
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 bool peerIsSameUser(qintptr socketDescriptor) {
@@ -23,69 +76,359 @@ bool peerIsSameUser(qintptr socketDescriptor) {
     return credentials.uid == ::geteuid();
 }
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
-    , m_socketPath(std::move(socketPath)) {}
+    , m_folder(std::move(folder)) {}
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultSocketPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("markora.sock"));
-}
-
-bool SingleInstance::notifyRunningInstance(std::chrono::milliseconds timeout) {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    const int ms = static_cast<int>(timeout.count());
-    if (!socket.waitForConnected(ms))
-        return false;
-    // Only talk to a server that runs as ourselves.
-    if (!peerIsSameUser(socket.socketDescriptor()))
-        return false;
-    socket.write(reopenMessage.data(), reopenMessage.size());
-    socket.flush();
-    while (socket.bytesAvailable() < acknowledgement.size()) {
-        if (!socket.waitForReadyRead(ms))
-            return false;
+SingleInstance::~SingleInstance() {
+    if (currentInstance == this)
+        currentInstance = nullptr;
+    if (m_listenFd >= 0) {
+        // Once a relaunch started, the path may already lead to the new instance.
+        if (!m_handingOver && servesSocketPath())
+            ::unlink(QFile::encodeName(socketPath()).constData());
+        ::close(m_listenFd);
     }
-    return socket.readAll().startsWith(acknowledgement);
+    // Closing the descriptor lets go of the lock; the file itself stays, since removing
+    // a lock file races with a launch that has just opened it.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
-bool SingleInstance::listen() {
-    QLocalServer::removeServer(m_socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath))
+SingleInstance* SingleInstance::current() {
+    return currentInstance;
+}
+
+bool SingleInstance::ensurePrivateFolder(const QString& path, QString* error) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    }
+    struct stat info {};
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *error = QStringLiteral("%1 belongs to another user").arg(path);
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(encoded.constData(), 0700) != 0) {
+        *error = QStringLiteral("%1 is open to other users and cannot be closed").arg(path);
+        return false;
+    }
     return true;
 }
 
+std::optional<QString> SingleInstance::defaultFolder(QString* error) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        struct stat info {};
+        const QByteArray encoded = QFile::encodeName(runtime);
+        // The runtime folder must itself be ours alone, as the base directory rules ask.
+        if (::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0) {
+            const QString folder = QDir(runtime).filePath(QStringLiteral("markora"));
+            if (ensurePrivateFolder(folder, error))
+                return folder;
+            return std::nullopt;
+        }
+    }
+    const QString folder = QStringLiteral("/tmp/markora-%1").arg(::geteuid());
+    if (ensurePrivateFolder(folder, error))
+        return folder;
+    return std::nullopt;
+}
+
+QString SingleInstance::socketPath() const {
+    return QDir(m_folder).filePath(QStringLiteral("markora.sock"));
+}
+
+QString SingleInstance::lockPath() const {
+    return QDir(m_folder).filePath(QStringLiteral("markora.lock"));
+}
+
+SingleInstance::Probe SingleInstance::exchange(const QByteArray& line,
+                                               std::chrono::milliseconds timeout,
+                                               QByteArray* reply) const {
+    sockaddr_un address{};
+    if (!fillAddress(socketPath(), &address))
+        return Probe::notServed;
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return Probe::notServed;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        // A full backlog (EAGAIN) means someone is there but busy: try again.
+        return errno == EAGAIN ? Probe::closed : Probe::notServed;
+    // Only talk to an instance that runs as ourselves.
+    if (!peerIsSameUser(fd.get()))
+        return Probe::foreign;
+
+    const auto deadline = Clock::now() + timeout;
+    QByteArray outgoing = line.left(maxLineLength - 1);
+    outgoing.append('\n');
+    qsizetype sent = 0;
+    while (sent < outgoing.size()) {
+        const auto n = ::send(fd.get(), outgoing.constData() + sent,
+                              static_cast<size_t>(outgoing.size() - sent), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Probe::closed;
+        }
+        sent += n;
+    }
+    QByteArray incoming;
+    while (true) {
+        pollfd pfd{fd.get(), POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, millisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return Probe::noAnswer;
+        char buffer[maxLineLength];
+        const auto n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Probe::closed;
+        incoming.append(buffer, n);
+        if (const qsizetype end = incoming.indexOf('\n'); end >= 0) {
+            *reply = incoming.left(end);
+            return Probe::answered;
+        }
+        if (incoming.size() >= maxLineLength)
+            return Probe::closed;
+    }
+}
+
+bool SingleInstance::tryLock() {
+    if (m_lockFd < 0) {
+        m_lockFd = ::open(QFile::encodeName(lockPath()).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0)
+            return false;
+    }
+    m_lockHeld = ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+    return m_lockHeld;
+}
+
+bool SingleInstance::bindAndListen(const QString& path, QString* error) {
+    sockaddr_un address{};
+    if (!fillAddress(path, &address)) {
+        *error = QStringLiteral("the socket path %1 is too long").arg(path);
+        return false;
+    }
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ::unlink(address.sun_path);
+    // The folder already keeps others out; the socket is ours alone as well.
+    const mode_t previous = ::umask(077);
+    const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::umask(previous);
+    if (bound != 0 || ::listen(fd.get(), 16) != 0) {
+        *error = QStringLiteral("cannot listen on %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info {};
+    if (::stat(address.sun_path, &info) != 0) {
+        *error = QStringLiteral("%1 vanished").arg(path);
+        return false;
+    }
+    m_socketDevice = info.st_dev;
+    m_socketInode = info.st_ino;
+    m_listenFd = fd.release();
+    return true;
+}
+
+bool SingleInstance::servesSocketPath() const {
+    struct stat info {};
+    return m_listenFd >= 0 && ::stat(QFile::encodeName(socketPath()).constData(), &info) == 0 &&
+           info.st_dev == m_socketDevice && info.st_ino == m_socketInode;
+}
+
+void SingleInstance::becomeCurrent() {
+    currentInstance = this;
+}
+
+SingleInstance::Result SingleInstance::send(const QByteArray& line,
+                                            std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        QByteArray reply;
+        switch (exchange(line, timeout, &reply)) {
+        case Probe::answered:
+            return {Outcome::answered, reply, {}};
+        case Probe::notServed:
+            return {Outcome::noInstance, {}, {}};
+        case Probe::noAnswer:
+            return {Outcome::noAnswer, {}, QStringLiteral("the running Markora does not answer")};
+        case Probe::foreign:
+            return {Outcome::failed, {}, QStringLiteral("%1 is served by another user").arg(socketPath())};
+        case Probe::closed:
+            // An instance handing over to its successor closes what it had not answered.
+            break;
+        }
+        if (Clock::now() >= deadline)
+            return {Outcome::noAnswer, {}, QStringLiteral("the running Markora does not answer")};
+        QThread::msleep(static_cast<unsigned long>(retryStep.count()));
+    }
+}
+
+SingleInstance::Result SingleInstance::sendOrServe(const QByteArray& line,
+                                                   std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        QByteArray reply;
+        Probe probe = exchange(line, timeout, &reply);
+        if (probe == Probe::notServed && tryLock()) {
+            // Under the lock, look once more: a relaunched instance serves before it can
+            // take the lock from the one it replaces.
+            probe = exchange(line, timeout, &reply);
+            if (probe == Probe::notServed) {
+                QString error;
+                if (!bindAndListen(socketPath(), &error))
+                    return {Outcome::failed, {}, error};
+                becomeCurrent();
+                return {Outcome::serving, {}, {}};
+            }
+            ::flock(m_lockFd, LOCK_UN);
+            m_lockHeld = false;
+        }
+        switch (probe) {
+        case Probe::answered:
+            return {Outcome::answered, reply, {}};
+        case Probe::noAnswer:
+            return {Outcome::noAnswer, {}, QStringLiteral("the running Markora does not answer")};
+        case Probe::foreign:
+            return {Outcome::failed, {}, QStringLiteral("%1 is served by another user").arg(socketPath())};
+        case Probe::notServed: // another launch holds the lock and is about to serve
+        case Probe::closed:
+            break;
+        }
+        if (Clock::now() >= deadline)
+            return {Outcome::noAnswer, {},
+                    QStringLiteral("another Markora holds %1 but does not serve %2")
+                        .arg(lockPath(), socketPath())};
+        QThread::msleep(static_cast<unsigned long>(retryStep.count()));
+    }
+}
+
+SingleInstance::Result SingleInstance::takeOver() {
+    QString error;
+    if (tryLock()) {
+        // The old instance is gone already; whatever it left behind is stale.
+        if (!bindAndListen(socketPath(), &error))
+            return {Outcome::failed, {}, error};
+        becomeCurrent();
+        return {Outcome::serving, {}, {}};
+    }
+    // Listen beside the old socket, then rename over it: the path never stops leading to
+    // a listening instance.
+    const QString staging =
+        QDir(m_folder).filePath(QStringLiteral("markora-%1.sock").arg(::getpid()));
+    if (!bindAndListen(staging, &error))
+        return {Outcome::failed, {}, error};
+    if (::rename(QFile::encodeName(staging).constData(),
+                 QFile::encodeName(socketPath()).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(QFile::encodeName(staging).constData());
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return {Outcome::failed, {}, QStringLiteral("cannot take over %1: %2").arg(socketPath(), error)};
+    }
+    becomeCurrent();
+    return {Outcome::serving, {}, {}};
+}
+
+void SingleInstance::startServing(Handler handler) {
+    m_handler = std::move(handler);
+    if (m_listenFd < 0 || m_notifier)
+        return;
+    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+    if (!m_lockHeld) {
+        // Taken over from an instance that is still quitting: its lock comes free when it
+        // ends.
+        m_lockRetry = new QTimer(this);
+        m_lockRetry->setInterval(50);
+        connect(m_lockRetry, &QTimer::timeout, this, [this] {
+            if (tryLock())
+                m_lockRetry->stop();
+        });
+        m_lockRetry->start();
+    }
+}
+
 void SingleInstance::acceptConnections() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
+    while (true) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        if (!peerIsSameUser(fd) || m_openConnections >= maxConnections) {
+            ::close(fd);
             continue;
         }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        ++m_openConnections;
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        deadline->start(lineDeadline);
+        connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            --m_openConnections;
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > 64) {
-                socket->abort();
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= maxLineLength) {
+                    socket->write("error line too long\n");
+                    socket->disconnectFromServer();
+                }
                 return;
             }
-            if (!socket->canReadLine())
+            const QByteArray raw = socket->readLine(maxLineLength);
+            QPointer<QLocalSocket> guard(socket);
+            QByteArray reply;
+            if (!raw.endsWith('\n'))
+                reply = "error line too long";
+            else
+                reply = m_handler ? m_handler(raw.trimmed()) : QByteArray("error not ready");
+            if (!guard)
                 return;
-            if (socket->readLine() == reopenMessage.toByteArray()) {
-                socket->write(acknowledgement.data(), acknowledgement.size());
-                socket->flush();
-                emit reopenRequested();
-            }
+            socket->write(reply.left(maxLineLength - 1) + '\n');
+            // Out before a command such as quit ends the process.
+            socket->flush();
             socket->disconnectFromServer();
         });
     }
+}
+
+void SingleInstance::whenHandedOver(std::chrono::milliseconds timeout,
+                                    std::function<void()> then) {
+    m_handingOver = true;
+    auto* poll = new QTimer(this);
+    poll->setInterval(retryStep);
+    const auto deadline = Clock::now() + timeout;
+    connect(poll, &QTimer::timeout, this, [this, poll, deadline, then = std::move(then)] {
+        if (servesSocketPath() && Clock::now() < deadline)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (then)
+            then();
+    });
+    poll->start();
 }
 
 } // namespace markora::platform

@@ -1,40 +1,107 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
-class QLocalServer;
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
 
 namespace markora::platform {
 
-// Keeps Markora to one instance per user: a later launch reaches the running one over a
-// local socket that only the same user may use, and then leaves.
+// Keeps Markora to one instance per user. The instance holds an flock'd lock file and
+// serves a local socket, both in a folder only this user may enter; a later launch sends
+// it one line (a command, or "reopen") and leaves with its one-line answer.
+//
+// A socket is only ever removed by a launch that holds the lock and found nobody
+// answering on it, so a live instance never loses its socket. A relaunched instance
+// takes the socket over by renaming its own over it, so the path always leads to a
+// listening instance, and the old instance never removes a socket once it relaunched.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    // Longest line either side sends, newline included.
+    static constexpr int maxLineLength = 256;
+    // Connections served at once; more are closed at once.
+    static constexpr int maxConnections = 8;
+
+    using Handler = std::function<QByteArray(const QByteArray& line)>;
+
+    enum class Outcome {
+        serving,    // this process is the instance now
+        answered,   // the running instance answered; `reply` holds its answer
+        noInstance, // nobody serves (send only)
+        noAnswer,   // an instance is there but did not answer in time
+        failed,     // see `error`
+    };
+    struct Result {
+        Outcome outcome = Outcome::failed;
+        QByteArray reply;
+        QString error;
+    };
+
+    explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket in the user's runtime folder.
-    static QString defaultSocketPath();
+    // The user's private folder for the socket and the lock: "markora" in
+    // $XDG_RUNTIME_DIR, or else /tmp/markora-<uid>; created with mode 0700 and refused
+    // when someone else owns it or others may enter it.
+    static std::optional<QString> defaultFolder(QString* error);
+    // Creates `path` with mode 0700 when missing; true when it is a real folder (not a
+    // link) of ours that only we may enter.
+    static bool ensurePrivateFolder(const QString& path, QString* error);
 
-    // Asks a running instance to reopen; true when one answered.
-    bool notifyRunningInstance(std::chrono::milliseconds timeout);
-    // Serves later launches, replacing a socket left behind by an instance that is gone
-    // (or, for a relaunch, the one that is about to go).
-    bool listen();
-    QString socketPath() const { return m_socketPath; }
+    QString socketPath() const;
+    QString lockPath() const;
 
-signals:
-    void reopenRequested();
+    // Sends `line` to the running instance, or becomes the instance when none runs.
+    // Waits up to `timeout` while another launch is becoming the instance.
+    Result sendOrServe(const QByteArray& line, std::chrono::milliseconds timeout);
+    // Sends `line` to the running instance without ever becoming one.
+    Result send(const QByteArray& line, std::chrono::milliseconds timeout);
+    // Becomes the instance in place of one that is about to quit (a relaunch): serves at
+    // once, and takes the lock as soon as the old instance lets go of it.
+    Result takeOver();
+
+    // Starts answering connections (needs the application object). Every complete line
+    // goes to `handler`, whose answer is sent back before the connection closes.
+    void startServing(Handler handler);
+    bool holdsLock() const { return m_lockFd >= 0 && m_lockHeld; }
+
+    // For a relaunch: runs `then` once another instance serves the socket, or after
+    // `timeout`; from now on this instance leaves the socket alone when it ends.
+    void whenHandedOver(std::chrono::milliseconds timeout, std::function<void()> then);
+
+    // The instance this process serves as, if any.
+    static SingleInstance* current();
 
 private:
+    enum class Probe { notServed, answered, closed, noAnswer, foreign };
+    Probe exchange(const QByteArray& line, std::chrono::milliseconds timeout,
+                   QByteArray* reply) const;
+    bool tryLock();
+    bool bindAndListen(const QString& path, QString* error);
+    bool servesSocketPath() const;
     void acceptConnections();
+    void becomeCurrent();
 
-    QString m_socketPath;
-    QLocalServer* m_server = nullptr;
+    QString m_folder;
+    int m_lockFd = -1;
+    bool m_lockHeld = false;
+    int m_listenFd = -1;
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
+    bool m_handingOver = false;
+    int m_openConnections = 0;
+    Handler m_handler;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_lockRetry = nullptr;
 };
 
 // Whether the peer of a connected local socket runs as the same user as we do.

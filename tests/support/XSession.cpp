@@ -85,12 +85,20 @@ QString XSession::runtimeDir() const {
     return pathFor(QStringLiteral("runtime"));
 }
 
+QString XSession::folder() const {
+    return m_dir->path();
+}
+
 std::map<QString, QString> XSession::environment() const {
-    return {{QStringLiteral("DISPLAY"), m_display},
-            {QStringLiteral("XDG_CONFIG_HOME"), configHome()},
-            {QStringLiteral("XDG_DATA_HOME"), dataHome()},
-            {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir()},
-            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
+    std::map<QString, QString> environment{
+        {QStringLiteral("DISPLAY"), m_display},
+        {QStringLiteral("XDG_CONFIG_HOME"), configHome()},
+        {QStringLiteral("XDG_DATA_HOME"), dataHome()},
+        {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir()},
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
+    for (const auto& [name, value] : m_extraEnvironment)
+        environment[name] = value;
+    return environment;
 }
 
 bool XSession::startServer(const Options& options) {

@@ -41,6 +41,10 @@ public:
     QString display() const { return m_display; }
     // DISPLAY and the private XDG folders, for anything started on this display.
     std::map<QString, QString> environment() const;
+    // Adds to (or replaces in) that environment for everything started from now on.
+    void setEnvironment(const QString& name, const QString& value) { m_extraEnvironment[name] = value; }
+    // A folder of the session's own, for files a test makes.
+    QString folder() const;
     QString configHome() const;
     QString dataHome() const;
     QString runtimeDir() const;
@@ -74,6 +78,7 @@ private:
     QString m_display;
     QString m_error;
     std::vector<QString> m_monitorNames;
+    std::map<QString, QString> m_extraEnvironment;
     // Stopped in reverse order of starting: clients before the server.
     std::vector<std::unique_ptr<ChildProcess>> m_children;
 };

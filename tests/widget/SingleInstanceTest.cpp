@@ -1,54 +1,288 @@
 #include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrent>
+
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 using namespace markora::platform;
 using namespace std::chrono_literals;
+using Outcome = SingleInstance::Outcome;
 
-TEST(SingleInstance, ASecondLaunchReachesTheFirstAndCountsAsReopen) {
+namespace {
+
+// Serves on this thread while `work` runs on another: a launch blocks while it waits for
+// the answer.
+template <typename Work>
+auto whileServing(Work work) {
+    auto future = QtConcurrent::run(std::move(work));
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return future.result();
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sends raw bytes as a misbehaving peer would and returns what comes back.
+QByteArray rawExchange(const QString& path, const QByteArray& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            reply.append(buffer, n);
+    }
+    ::close(fd);
+    return reply;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    QString folder() const { return dir.filePath("instance"); }
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(SingleInstance::ensurePrivateFolder(folder(), &error)) << error.toStdString();
+    }
     QTemporaryDir dir;
-    const QString path = dir.filePath("markora.sock");
-    SingleInstance first(path);
-    EXPECT_FALSE(first.notifyRunningInstance(200ms)) << "nobody runs yet";
-    ASSERT_TRUE(first.listen());
-    EXPECT_EQ(QFileInfo(path).permissions() &
+};
+
+} // namespace
+
+TEST_F(SingleInstanceTest, TheFirstLaunchServesAndALaterOneHandsItsCommandOver) {
+    SingleInstance first(folder());
+    ASSERT_EQ(first.send("reopen", 200ms).outcome, Outcome::noInstance);
+    ASSERT_EQ(first.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    EXPECT_TRUE(first.holdsLock());
+    EXPECT_EQ(QFileInfo(first.socketPath()).permissions() &
                   (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFile::Permissions{})
         << "only the owner may connect";
 
-    QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
-    // The second launch blocks while it waits for the answer, so it runs on another thread
-    // while this one serves.
-    auto second = QtConcurrent::run([path] {
-        SingleInstance later(path);
-        return later.notifyRunningInstance(5000ms);
+    QList<QByteArray> received;
+    first.startServing([&](const QByteArray& line) {
+        received << line;
+        return QByteArrayLiteral("ok");
     });
-    while (!second.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(second.result());
-    EXPECT_EQ(reopen.count(), 1);
+    const QString path = folder();
+    const auto result = whileServing([path] {
+        SingleInstance later(path);
+        return later.sendOrServe("toggle", 5s);
+    });
+    EXPECT_EQ(result.outcome, Outcome::answered);
+    EXPECT_EQ(result.reply, "ok");
+    EXPECT_EQ(received, QList<QByteArray>{"toggle"});
 }
 
-TEST(SingleInstance, ASocketLeftBehindIsReplaced) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("markora.sock");
+TEST_F(SingleInstanceTest, ASocketLeftBehindByAnInstanceThatIsGoneIsReplaced) {
+    const QString path = folder();
     {
-        QLocalServer stale;
-        ASSERT_TRUE(stale.listen(path));
-        // The server object goes away like a crashed process would leave the file: the
-        // file is removed by close(), so recreate a plain file in its place.
+        // A crashed instance leaves its socket file with nobody listening.
+        SingleInstance crashed(path);
+        ASSERT_EQ(crashed.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+        ::link(QFile::encodeName(crashed.socketPath()).constData(),
+               QFile::encodeName(dir.filePath("kept")).constData());
     }
-    QFile leftover(path);
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
-    SingleInstance instance(path);
-    EXPECT_FALSE(instance.notifyRunningInstance(200ms));
-    EXPECT_TRUE(instance.listen());
+    ASSERT_TRUE(QFile::rename(dir.filePath("kept"), SingleInstance(path).socketPath()));
+    SingleInstance next(path);
+    EXPECT_EQ(next.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+}
+
+TEST_F(SingleInstanceTest, ALiveInstanceKeepsItsSocketEvenWhenItIsSlowToAnswer) {
+    SingleInstance first(folder());
+    ASSERT_EQ(first.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    const ino_t served = inodeOf(first.socketPath());
+
+    // Not answering yet (still starting up): the later launch gives up and says so, but
+    // never takes the socket away.
+    SingleInstance later(folder());
+    const auto result = later.sendOrServe("reopen", 300ms);
+    EXPECT_EQ(result.outcome, Outcome::noAnswer);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(inodeOf(first.socketPath()), served);
+    EXPECT_FALSE(later.holdsLock());
+}
+
+TEST_F(SingleInstanceTest, ALaunchWaitsForTheOneThatHoldsTheLockToServe) {
+    // The first launch has the lock but has not bound its socket yet: the second waits
+    // for it rather than serving as well.
+    SingleInstance first(folder());
+    const int lock = ::open(QFile::encodeName(first.lockPath()).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    SingleInstance second(folder());
+    EXPECT_EQ(second.sendOrServe("reopen", 300ms).outcome, Outcome::noAnswer);
+    EXPECT_FALSE(QFileInfo::exists(second.socketPath()));
+    ::close(lock);
+    EXPECT_EQ(second.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+}
+
+TEST_F(SingleInstanceTest, ARelaunchTakesTheSocketOverWithoutAGapAndKeepsIt) {
+    auto old = std::make_unique<SingleInstance>(folder());
+    ASSERT_EQ(old->sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    old->startServing([](const QByteArray&) { return QByteArrayLiteral("old"); });
+
+    SingleInstance fresh(folder());
+    ASSERT_EQ(fresh.takeOver().outcome, Outcome::serving);
+    fresh.startServing([](const QByteArray&) { return QByteArrayLiteral("new"); });
+    EXPECT_FALSE(fresh.holdsLock()) << "the old instance still runs";
+
+    bool handedOver = false;
+    old->whenHandedOver(5s, [&] { handedOver = true; });
+    ASSERT_TRUE(waitFor([&] { return handedOver; }, 5s));
+    const QString path = folder();
+    const auto reply = [path] {
+        SingleInstance third(path);
+        return third.sendOrServe("reopen", 5s);
+    };
+    EXPECT_EQ(whileServing(reply).reply, "new");
+
+    // The old instance ends: the new one's socket stays and the lock passes to it.
+    old.reset();
+    EXPECT_TRUE(waitFor([&] { return fresh.holdsLock(); }, 5s));
+    const auto afterwards = whileServing(reply);
+    EXPECT_EQ(afterwards.outcome, Outcome::answered);
+    EXPECT_EQ(afterwards.reply, "new");
+}
+
+TEST_F(SingleInstanceTest, LinesAreBoundedAndPeersThatNeverFinishAreDropped) {
+    SingleInstance instance(folder());
+    ASSERT_EQ(instance.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    QList<QByteArray> received;
+    instance.startServing([&](const QByteArray& line) {
+        received << line;
+        return QByteArrayLiteral("ok");
+    });
+    const QString path = instance.socketPath();
+
+    EXPECT_EQ(whileServing([path] { return rawExchange(path, QByteArray(4096, 'x')); }),
+              "error line too long\n");
+    EXPECT_EQ(whileServing([path] {
+                  return rawExchange(path, QByteArray(SingleInstance::maxLineLength, 'y') + '\n');
+              }),
+              "error line too long\n");
+    QElapsedTimer slow;
+    slow.start();
+    EXPECT_EQ(whileServing([path] { return rawExchange(path, "toggl"); }), "")
+        << "a line that never ends gets no answer";
+    EXPECT_LT(slow.elapsed(), 10000);
+    EXPECT_EQ(whileServing([path] { return rawExchange(path, QByteArray("\x00\xff\n", 3)); }),
+              "ok\n");
+    EXPECT_EQ(received.size(), 1) << "only the complete line reached the handler";
+}
+
+TEST_F(SingleInstanceTest, AnotherUserCannotReachTheInstance) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    SingleInstance instance(folder());
+    ASSERT_EQ(instance.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    int served = 0;
+    instance.startServing([&](const QByteArray&) {
+        ++served;
+        return QByteArrayLiteral("ok");
+    });
+    const QByteArray path = QFile::encodeName(instance.socketPath());
+    // Open the way to the socket, so that the instance's own check of its peer is what
+    // refuses.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0711);
+    ::chmod(QFile::encodeName(folder()).constData(), 0711);
+    ::chmod(path.constData(), 0666);
+    const auto status = whileServing([path] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                ::_exit(4);
+            ::send(fd, "quit\n", 5, MSG_NOSIGNAL);
+            char buffer[16];
+            ::_exit(::read(fd, buffer, sizeof buffer) > 0 ? 1 : 0);
+        }
+        int wstatus = 0;
+        ::waitpid(child, &wstatus, 0);
+        return wstatus;
+    });
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user got an answer; 4: no connection";
+    EXPECT_EQ(served, 0);
+}
+
+TEST_F(SingleInstanceTest, ThePrivateFolderIsOursAloneOrRefused) {
+    QString error;
+    const QString fresh = dir.filePath("fresh");
+    ASSERT_TRUE(SingleInstance::ensurePrivateFolder(fresh, &error));
+    EXPECT_EQ(modeOf(fresh), 0700);
+
+    const QString open = dir.filePath("open");
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0777), 0);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    EXPECT_TRUE(SingleInstance::ensurePrivateFolder(open, &error)) << "ours: closed again";
+    EXPECT_EQ(modeOf(open), 0700);
+
+    const QString link = dir.filePath("link");
+    ASSERT_EQ(::symlink(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_FALSE(SingleInstance::ensurePrivateFolder(link, &error));
+
+    if (::geteuid() == 0) {
+        const QString foreign = dir.filePath("foreign");
+        ASSERT_EQ(::mkdir(QFile::encodeName(foreign).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(SingleInstance::ensurePrivateFolder(foreign, &error));
+        EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+    }
+
+    // The runtime folder is used only when it is private itself.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fresh));
+    EXPECT_EQ(SingleInstance::defaultFolder(&error), QDir(fresh).filePath("markora"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open + "/../open"));
+    ::chmod(QFile::encodeName(open).constData(), 0755);
+    const auto fallback = SingleInstance::defaultFolder(&error);
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(fallback.has_value()) << error.toStdString();
+    EXPECT_EQ(*fallback, QStringLiteral("/tmp/markora-%1").arg(::geteuid()));
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace markora {
+
+// "Start Markora at login": an autostart desktop entry in $XDG_CONFIG_HOME/autostart that
+// starts this copy of Markora, present while the switch is on.
+class LoginItem {
+public:
+    LoginItem(QString autostartFolder, QString applicationId, QString executable);
+    // For the running copy, in the user's autostart folder.
+    static LoginItem forThisCopy();
+    static QString defaultAutostartFolder();
+    // The file that starts this copy: the AppImage it runs from, or else the executable.
+    static QString runningExecutable();
+
+    QString entryPath() const;
+    // Whether an entry is there and not switched off (Hidden=true, as desktops write it).
+    bool isEnabled() const;
+    // Writes or removes the entry; false with `error` set when that failed.
+    bool setEnabled(bool enabled, QString* error);
+
+private:
+    QString m_folder;
+    QString m_applicationId;
+    QString m_executable;
+};
+
+} // namespace markora
