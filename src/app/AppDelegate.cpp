@@ -1,11 +1,13 @@
 #include "app/AppDelegate.h"
 
 #include "app/GlobalShortcut.h"
+#include "app/SessionKeeper.h"
 #include "app/StatusBarController.h"
 #include "canvas/CanvasView.h"
 #include "capture/ToastHUD.h"
 #include "capture/WhiteboardWindowController.h"
 #include "model/ToolController.h"
+#include "overlay/OverlayPanel.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Relaunch.h"
@@ -67,6 +69,8 @@ AppDelegate::AppDelegate(ToolController& tools, NotificationCenter& center,
     , m_editorFactory(std::move(editorFactory)) {}
 
 AppDelegate::~AppDelegate() {
+    if (m_session)
+        m_session->endSession();
     m_observers.clear();
     m_capture.reset();
     m_whiteboard.reset();
@@ -75,6 +79,7 @@ AppDelegate::~AppDelegate() {
     m_statusBar.reset();
     m_toolbar.reset();
     m_overlay.reset();
+    m_session.reset();
 }
 
 QString AppDelegate::forceOnboardingMarkerPath() {
@@ -93,6 +98,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_overlay->onShowToast = [](const QString& message, QScreen* screen, double seconds) {
         ToastHUD::shared().show(message, screen, seconds);
     };
+    const bool restored = restoreSavedSession();
     m_toolbar = std::make_unique<ToolbarPanelController>(m_tools, m_center);
     keepFloatingWindowsAbove();
 
@@ -119,9 +125,33 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
     // Both permissions always hold on X11, so the onboarding is only ever forced.
-    if (m_preferences.autoStartAnnotating() && !m_overlay->isActive())
+    // Drawings brought back from an earlier run are shown at once.
+    if ((m_preferences.autoStartAnnotating() || restored) && !m_overlay->isActive())
         startAnnotatingInCursorMode();
     tellWhenThereIsNoTray();
+}
+
+bool AppDelegate::restoreSavedSession() {
+    m_session = std::make_unique<SessionKeeper>(SessionFiles(SessionFiles::defaultFolder()));
+    const auto keyOf = [](const QScreen& screen) {
+        return DisplayKey{screen.name(), screen.geometry()};
+    };
+    m_overlay->onCanvasesBuilt = [this, keyOf] {
+        std::vector<SessionKeeper::DisplayCanvas> canvases;
+        for (std::size_t i = 0; i < m_overlay->panels().size(); ++i)
+            if (const QScreen* screen = m_overlay->panels()[i]->builtScreen())
+                canvases.push_back({keyOf(*screen), m_overlay->canvases()[i]});
+        m_session->canvasesBuilt(canvases);
+    };
+    std::vector<DisplayKey> displays;
+    for (const QScreen* screen : QGuiApplication::screens())
+        displays.push_back(keyOf(*screen));
+    return m_session->loadSaved(displays);
+}
+
+void AppDelegate::relaunch() {
+    m_session->keepForRelaunch();
+    platform::relaunch();
 }
 
 void AppDelegate::keepFloatingWindowsAbove() {
@@ -236,7 +266,7 @@ void AppDelegate::promptRestartForScreenRecording() {
     const auto alert = makeRestartAlert();
     alert->exec();
     if (alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole)
-        platform::relaunch();
+        relaunch();
 }
 
 void AppDelegate::toggleWhiteboard() {

@@ -18,6 +18,7 @@ class QMessageBox;
 namespace markora {
 
 class GlobalShortcut;
+class SessionKeeper;
 class OverlayWindowController;
 class Preferences;
 class StatusBarController;
@@ -66,6 +67,7 @@ public:
     ToolbarPanelController* toolbar() const { return m_toolbar.get(); }
     StatusBarController* statusBar() const { return m_statusBar.get(); }
     WhiteboardWindowController* whiteboard() const { return m_whiteboard.get(); }
+    SessionKeeper* session() const { return m_session.get(); }
 
     // The marker file that forces the onboarding once.
     static QString forceOnboardingMarkerPath();
@@ -88,6 +90,9 @@ private:
     void registerGlobalShortcut();
     void tellWhenThereIsNoTray();
     void keepFloatingWindowsAbove();
+    // Puts back the marks an earlier run left; true when some belong to a display here.
+    bool restoreSavedSession();
+    void relaunch();
 
     class OverlaySide;
     class ToolbarSide;
@@ -98,6 +103,8 @@ private:
     OverlayPlatform m_platform;
     CaptionEditorFactory m_editorFactory;
 
+    // Outlives the overlay, whose canvases report their changes to it.
+    std::unique_ptr<SessionKeeper> m_session;
     std::unique_ptr<OverlayWindowController> m_overlay;
     std::unique_ptr<ToolbarPanelController> m_toolbar;
     std::unique_ptr<OverlaySide> m_overlaySide;

@@ -12,19 +12,31 @@ void AnnotationStore::restore(std::vector<Annotation> list, UndoManager& undo) {
     });
 }
 
+void AnnotationStore::adoptSaved(std::vector<Annotation> list) {
+    if (!m_annotations.empty() || list.empty())
+        return;
+    setAnnotations(std::move(list));
+}
+
 void AnnotationStore::setAnnotations(std::vector<Annotation> list) {
     m_annotations = std::move(list);
-    ++m_revision;
+    changed();
 }
 
 void AnnotationStore::append(Annotation annotation) {
     m_annotations.push_back(std::move(annotation));
-    ++m_revision;
+    changed();
 }
 
 void AnnotationStore::removeId(const QUuid& id) {
     std::erase_if(m_annotations, [&](const Annotation& a) { return a.id() == id; });
+    changed();
+}
+
+void AnnotationStore::changed() {
     ++m_revision;
+    if (m_changed)
+        m_changed();
 }
 
 } // namespace markora

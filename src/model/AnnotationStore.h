@@ -2,6 +2,7 @@
 
 #include "model/Annotation.h"
 
+#include <functional>
 #include <vector>
 
 namespace markora {
@@ -20,6 +21,13 @@ public:
     // Bumped on every change, so that views can tell when a cached picture is stale.
     quint64 revision() const { return m_revision; }
 
+    // Marks kept from an earlier run, put in place of an empty list without an undo step:
+    // the history starts fresh. Does nothing when marks are already there.
+    void adoptSaved(std::vector<Annotation> list);
+
+    // Called after every change, for whoever keeps a copy of the marks.
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+
 private:
     friend class DrawingAction;
     void setAnnotations(std::vector<Annotation> list);
@@ -27,7 +35,10 @@ private:
     void removeId(const QUuid& id);
 
     std::vector<Annotation> m_annotations;
+    void changed();
+
     quint64 m_revision = 0;
+    std::function<void()> m_changed;
 };
 
 } // namespace markora

@@ -207,6 +207,8 @@ void OverlayWindowController::rebuild() {
         m_panels.push_back(panel);
         m_canvases.push_back(canvas);
     }
+    if (onCanvasesBuilt)
+        onCanvasesBuilt();
     if (m_usesFrozenFrames)
         freezeFrames();
     for (OverlayPanel* panel : m_panels)

@@ -1,9 +1,12 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/InstanceRequest.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,19 +74,27 @@ void SingleInstance::acceptConnections() {
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > 64) {
-                socket->abort();
+        // A peer that never finishes its line is not waited for.
+        const auto drop = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
+        QTimer::singleShot(instanceRequestTimeout, socket, drop);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
+            switch (readInstanceRequest(socket->peek(maxInstanceRequestLength + 1))) {
+            case InstanceRequest::incomplete:
                 return;
-            }
-            if (!socket->canReadLine())
+            case InstanceRequest::refused:
+                drop();
                 return;
-            if (socket->readLine() == reopenMessage.toByteArray()) {
+            case InstanceRequest::reopen:
+                socket->readAll();
                 socket->write(acknowledgement.data(), acknowledgement.size());
                 socket->flush();
                 emit reopenRequested();
+                socket->disconnectFromServer();
+                return;
             }
-            socket->disconnectFromServer();
         });
     }
 }

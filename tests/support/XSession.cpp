@@ -84,12 +84,16 @@ QString XSession::dataHome() const {
 QString XSession::runtimeDir() const {
     return pathFor(QStringLiteral("runtime"));
 }
+QString XSession::stateHome() const {
+    return pathFor(QStringLiteral("state"));
+}
 
 std::map<QString, QString> XSession::environment() const {
     return {{QStringLiteral("DISPLAY"), m_display},
             {QStringLiteral("XDG_CONFIG_HOME"), configHome()},
             {QStringLiteral("XDG_DATA_HOME"), dataHome()},
             {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir()},
+            {QStringLiteral("XDG_STATE_HOME"), stateHome()},
             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
 }
 
