@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sink = preferences.hasRequestedScreenRecording();
     sink = preferences.moveUserDeclined();
     (void)sink;
-    const QVariant stored = preferences.value(QLatin1StringView(
-        shortcutPreferenceKey(GlobalShortcutName::toggleAnnotating).toLatin1()));
+    const QVariant stored = preferences.value(
+        QLatin1StringView(shortcutPreferenceKey(GlobalShortcutName::toggleAnnotating).toLatin1()));
     (void)StoredShortcut::fromStoredValue(stored);
     return 0;
 }

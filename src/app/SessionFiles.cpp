@@ -57,8 +57,7 @@ bool SessionFiles::write(const DisplayMarks& marks) const {
     // Drawings are private: the folder is the user's alone.
     if (!QDir().mkpath(m_folder))
         return false;
-    QFile::setPermissions(m_folder,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(pathFor(marks.display));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -75,8 +74,8 @@ std::vector<DisplayMarks>
 SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
     std::vector<DisplayMarks> result;
     const QDir dir(m_folder);
-    const QStringList names = dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix},
-                                            QDir::Files, QDir::Name);
+    const QStringList names =
+        dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         QFile file(path);
@@ -94,18 +93,21 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
             reason = decoded.error;
         }
         file.close();
+        if (!file.exists())
+            continue; // gone since the folder was listed: nothing to set aside
         const QString aside =
             path + QStringLiteral(".unreadable-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
         const bool moved = QFile::rename(path, aside);
         if (!moved)
             QFile::remove(path);
-        warn(moved ? QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
-                                    "moved aside to %3")
-                         .arg(path, reason, aside)
-                   : QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
-                                    "removed")
-                         .arg(path, reason));
+        if (warn)
+            warn(moved ? QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
+                                        "moved aside to %3")
+                             .arg(path, reason, aside)
+                       : QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
+                                        "removed")
+                             .arg(path, reason));
     }
     return result;
 }

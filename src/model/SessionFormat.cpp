@@ -160,8 +160,7 @@ Annotation decodeAnnotation(const QJsonValue& value) {
     if (object.contains(QLatin1StringView("formatting")))
         formatting = decodeFormatting(objectField(object, QLatin1StringView("formatting")));
     const auto edge = enumField(object, QLatin1StringView("anchorEdge"), &captionAnchorEdgeFromRaw);
-    const double wrapWidth =
-        numberField(object, QLatin1StringView("wrapWidth"), 1, maxWrapWidth);
+    const double wrapWidth = numberField(object, QLatin1StringView("wrapWidth"), 1, maxWrapWidth);
 
     return Annotation(id, tool, color, lineWidth, std::move(points), std::move(text), formatting,
                       edge, wrapWidth);
@@ -173,7 +172,8 @@ DisplayMarks decodeDocument(QByteArrayView text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError)
-        refuse(QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+        refuse(
+            QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
     if (!document.isObject())
         refuse(QStringLiteral("not a JSON object"));
     const QJsonObject root = document.object();

@@ -1,5 +1,7 @@
 #include "platform/InstanceRequest.h"
 
+#include <QByteArray>
+
 #include <gtest/gtest.h>
 
 using namespace markora::platform;

@@ -15,15 +15,15 @@ namespace {
 DisplayMarks sample() {
     DisplayMarks marks;
     marks.display = {QStringLiteral("HDMI-1 \"left\" / ü"), QRect(-1920, 40, 1920, 1080)};
-    marks.annotations.push_back(Annotation::make(
-        Tool::pen, QColor(255, 59, 48), 4,
-        {QPointF(0.1, 0.2), QPointF(1.0 / 3.0, 1e-9), QPointF(-5.5, 1919.999)}));
+    marks.annotations.push_back(
+        Annotation::make(Tool::pen, QColor(255, 59, 48), 4,
+                         {QPointF(0.1, 0.2), QPointF(1.0 / 3.0, 1e-9), QPointF(-5.5, 1919.999)}));
     marks.annotations.push_back(
         Annotation::make(Tool::highlighter, QColor(255, 204, 0, 128), 18, {QPointF(3, 4)}));
     marks.annotations.push_back(Annotation::make(
         Tool::arrow, Qt::blue, 6, {QPointF(1, 2), QPointF(300, 400)},
-        QStringLiteral("Tail caption"), CaptionFormatting{true, false, CaptionSize::large,
-                                                          CaptionListMode::numbered},
+        QStringLiteral("Tail caption"),
+        CaptionFormatting{true, false, CaptionSize::large, CaptionListMode::numbered},
         CaptionAnchorEdge::right, 333.25));
     // Right-to-left, combining marks and emoji survive as they are.
     marks.annotations.push_back(Annotation::make(
@@ -103,7 +103,8 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"screen name a number", withField(good, QStringLiteral("screen.name"), 7)},
         {"marks an object", withField(good, QStringLiteral("marks"), QJsonObject())},
         {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
-        {"cursor is no mark", withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},
+        {"cursor is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},
         {"colour by name", withField(good, QStringLiteral("mark.color"), QStringLiteral("red"))},
         {"colour garbage", withField(good, QStringLiteral("mark.color"), QStringLiteral("#zz"))},
         {"negative width", withField(good, QStringLiteral("mark.lineWidth"), -1)},
@@ -113,7 +114,8 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"no points", withField(good, QStringLiteral("mark.points"), QJsonArray{})},
         {"coordinate as text",
          withField(good, QStringLiteral("mark.points"), QJsonArray{1, QStringLiteral("2")})},
-        {"coordinate far away", withField(good, QStringLiteral("mark.points"), QJsonArray{1, 1e12})},
+        {"coordinate far away",
+         withField(good, QStringLiteral("mark.points"), QJsonArray{1, 1e12})},
         {"bad id", withField(good, QStringLiteral("mark.id"), QStringLiteral("not-a-uuid"))},
         {"no id", withField(good, QStringLiteral("mark.id"), missing)},
         {"text a number", withField(good, QStringLiteral("mark.text"), 5)},
@@ -130,8 +132,7 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
 }
 
 TEST(SessionFormat, SaysWhichVersionItCannotRead) {
-    const QByteArray later =
-        withField(encodeDisplayMarks(sample()), QStringLiteral("version"), 9);
+    const QByteArray later = withField(encodeDisplayMarks(sample()), QStringLiteral("version"), 9);
     EXPECT_TRUE(decodeDisplayMarks(later).error.contains(QStringLiteral("version 9")));
 }
 

@@ -28,8 +28,7 @@ protected:
     }
     // Keeps serving until the peer has been disconnected.
     static bool waitUntilDropped(QLocalSocket& peer, int ms) {
-        return QTest::qWaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; },
-                               ms);
+        return QTest::qWaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, ms);
     }
     // A well-behaved later launch still gets its answer.
     bool laterLaunchIsAnswered() {
