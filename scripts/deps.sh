@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a Markora command needs, only those missing.
-# Usage: scripts/deps.sh build|test|package
+# Usage: scripts/deps.sh build|test|package|fuzz|soak
 set -euo pipefail
 
 build_packages=(
@@ -16,12 +16,18 @@ test_packages=(
     dpkg-dev desktop-file-utils appstream man-db
 )
 package_packages=(dpkg-dev lintian)
+# Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.
+fuzz_packages=(clang libclang-rt-14-dev)
+soak_packages=(xrestop)
 
 case "${1:-}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
     package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
     *) echo "usage: $0 build|test|package" >&2; exit 2 ;;
+    fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+    soak) wanted=("${build_packages[@]}" "${test_packages[@]}" "${soak_packages[@]}") ;;
+    *) echo "usage: $0 build|test|fuzz|soak" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,11 +1,13 @@
 #include "app/AppDelegate.h"
 
 #include "app/GlobalShortcut.h"
+#include "app/SessionKeeper.h"
 #include "app/StatusBarController.h"
 #include "canvas/CanvasView.h"
 #include "capture/ToastHUD.h"
 #include "capture/WhiteboardWindowController.h"
 #include "model/ToolController.h"
+#include "overlay/OverlayPanel.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Permissions.h"
@@ -75,6 +77,8 @@ AppDelegate::AppDelegate(ToolController& tools, NotificationCenter& center,
     , m_editorFactory(std::move(editorFactory)) {}
 
 AppDelegate::~AppDelegate() {
+    if (m_session)
+        m_session->endSession();
     m_observers.clear();
     m_onboarding.reset();
     m_settings.reset();
@@ -86,6 +90,7 @@ AppDelegate::~AppDelegate() {
     m_statusBar.reset();
     m_toolbar.reset();
     m_overlay.reset();
+    m_session.reset();
 }
 
 QString AppDelegate::forceOnboardingMarkerPath() {
@@ -109,6 +114,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_overlay->onShowToast = [](const QString& message, QScreen* screen, double seconds) {
         ToastHUD::shared().show(message, screen, seconds);
     };
+    const bool restored = restoreSavedSession();
     m_toolbar = std::make_unique<ToolbarPanelController>(m_tools, m_center);
     keepFloatingWindowsAbove();
 
@@ -138,7 +144,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         showOnboarding();
         return;
     }
-    if (m_preferences.autoStartAnnotating() && !m_overlay->isActive())
+    // Drawings brought back from an earlier run are shown at once.
+    if ((m_preferences.autoStartAnnotating() || restored) && !m_overlay->isActive())
         startAnnotatingInCursorMode();
     tellWhenThereIsNoTray();
 }
@@ -165,7 +172,30 @@ void AppDelegate::applicationDidBecomeActive() {
     facts.isOnboardingOpen = m_onboarding != nullptr;
     facts.isBannerShowing = StaleTokenBanner::shared().isShowing();
     if (RestartBannerTrigger::shouldShow(facts, [this] { return m_permissions->hasScreenRecording(); }))
-        StaleTokenBanner::shared().show([] { platform::relaunch(); });
+        StaleTokenBanner::shared().show([this] { relaunch(); });
+}
+
+bool AppDelegate::restoreSavedSession() {
+    m_session = std::make_unique<SessionKeeper>(SessionFiles(SessionFiles::defaultFolder()));
+    const auto keyOf = [](const QScreen& screen) {
+        return DisplayKey{screen.name(), screen.geometry()};
+    };
+    m_overlay->onCanvasesBuilt = [this, keyOf] {
+        std::vector<SessionKeeper::DisplayCanvas> canvases;
+        for (std::size_t i = 0; i < m_overlay->panels().size(); ++i)
+            if (const QScreen* screen = m_overlay->panels()[i]->builtScreen())
+                canvases.push_back({keyOf(*screen), m_overlay->canvases()[i]});
+        m_session->canvasesBuilt(canvases);
+    };
+    std::vector<DisplayKey> displays;
+    for (const QScreen* screen : QGuiApplication::screens())
+        displays.push_back(keyOf(*screen));
+    return m_session->loadSaved(displays);
+}
+
+void AppDelegate::relaunch() {
+    m_session->keepForRelaunch();
+    platform::relaunch();
 }
 
 void AppDelegate::keepFloatingWindowsAbove() {
@@ -234,7 +264,7 @@ bool AppDelegate::applicationShouldHandleReopen() {
 void AppDelegate::openSettingsWindow() {
     if (!m_settings) {
         m_settings = std::make_unique<SettingsWindowController>(SettingsContext{
-            m_preferences, *m_shortcut, *m_permissionActions, [] { platform::relaunch(); }});
+            m_preferences, *m_shortcut, *m_permissionActions, [this] { relaunch(); }});
         m_settings->window()->addActions(m_statusBar->applicationActions());
         m_taskbar->manage(m_settings->window());
     }
@@ -293,7 +323,7 @@ void AppDelegate::promptRestartForScreenRecording() {
     const auto alert = makeRestartAlert();
     alert->exec();
     if (alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole)
-        platform::relaunch();
+        relaunch();
 }
 
 void AppDelegate::toggleWhiteboard() {

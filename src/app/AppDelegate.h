@@ -22,6 +22,7 @@ class OnboardingWindowController;
 class OverlayWindowController;
 class PermissionActions;
 class Preferences;
+class SessionKeeper;
 class SettingsWindowController;
 class StatusBarController;
 class TaskbarPresence;
@@ -76,6 +77,7 @@ public:
     WhiteboardWindowController* whiteboard() const { return m_whiteboard.get(); }
     SettingsWindowController* settings() const { return m_settings.get(); }
     OnboardingWindowController* onboarding() const { return m_onboarding.get(); }
+    SessionKeeper* session() const { return m_session.get(); }
 
     // The marker file that forces the onboarding once.
     static QString forceOnboardingMarkerPath();
@@ -100,6 +102,9 @@ private:
     void tellWhenThereIsNoTray();
     void keepFloatingWindowsAbove();
     void setUpPermissions();
+    // Puts back the marks an earlier run left; true when some belong to a display here.
+    bool restoreSavedSession();
+    void relaunch();
 
     class OverlaySide;
     class ToolbarSide;
@@ -110,6 +115,8 @@ private:
     OverlayPlatform m_platform;
     CaptionEditorFactory m_editorFactory;
 
+    // Outlives the overlay, whose canvases report their changes to it.
+    std::unique_ptr<SessionKeeper> m_session;
     std::unique_ptr<OverlayWindowController> m_overlay;
     std::unique_ptr<ToolbarPanelController> m_toolbar;
     std::unique_ptr<OverlaySide> m_overlaySide;

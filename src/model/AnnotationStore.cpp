@@ -14,16 +14,22 @@ void AnnotationStore::restore(std::vector<Annotation> list, UndoManager& undo) {
     });
 }
 
+void AnnotationStore::adoptSaved(std::vector<Annotation> list) {
+    if (!m_annotations.empty() || list.empty())
+        return;
+    setAnnotations(std::move(list));
+}
+
 void AnnotationStore::setAnnotations(std::vector<Annotation> list) {
     m_lastChange = {Change::Kind::replaced, 0, std::nullopt, std::move(m_annotations)};
     m_annotations = std::move(list);
-    ++m_revision;
+    changed();
 }
 
 void AnnotationStore::append(Annotation annotation) {
     m_annotations.push_back(std::move(annotation));
     m_lastChange = {Change::Kind::appended, m_annotations.size() - 1, std::nullopt, {}};
-    ++m_revision;
+    changed();
 }
 
 void AnnotationStore::removeId(const QUuid& id) {
@@ -42,7 +48,13 @@ void AnnotationStore::removeId(const QUuid& id) {
             m_lastChange = {Change::Kind::replaced, 0, std::nullopt, {}};
         }
     }
+    changed();
+}
+
+void AnnotationStore::changed() {
     ++m_revision;
+    if (m_changed)
+        m_changed();
 }
 
 } // namespace markora

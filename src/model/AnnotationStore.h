@@ -2,6 +2,7 @@
 
 #include "model/Annotation.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,13 @@ public:
     };
     const Change& lastChange() const { return m_lastChange; }
 
+    // Marks kept from an earlier run, put in place of an empty list without an undo step:
+    // the history starts fresh. Does nothing when marks are already there.
+    void adoptSaved(std::vector<Annotation> list);
+
+    // Called after every change, for whoever keeps a copy of the marks.
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+
 private:
     friend class DrawingAction;
     void setAnnotations(std::vector<Annotation> list);
@@ -39,8 +47,11 @@ private:
     void removeId(const QUuid& id);
 
     std::vector<Annotation> m_annotations;
+    void changed();
+
     quint64 m_revision = 0;
     Change m_lastChange;
+    std::function<void()> m_changed;
 };
 
 } // namespace markora

@@ -151,6 +151,8 @@ void OverlayWindowController::screensChanged() {
 
 void OverlayWindowController::rebuild() {
     m_panels.rebuild(!m_fallback.usesFrozenFrames());
+    if (onCanvasesBuilt)
+        onCanvasesBuilt();
     if (m_fallback.usesFrozenFrames())
         m_fallback.freezeFrames(m_panels);
     orderFront();

@@ -45,6 +45,8 @@ public:
     // Whether Space may hand the pointer to the application underneath; the user's
     // preference unless set otherwise.
     std::function<bool()> spacebarPanEnabled;
+    // Called after the panels and canvases were made anew, one per screen.
+    std::function<void()> onCanvasesBuilt;
 
     void activate();
     void deactivate();

@@ -205,8 +205,12 @@ std::optional<QPoint> ToolbarPanelController::arrowButtonAnchor() const {
         return std::nullopt;
     const ToolbarIconButton* button = found->second;
     const QPoint centre = button->mapToGlobal(QPoint(button->width() / 2, 0));
-    const QRect frame = m_panel->frameGeometry();
-    return QPoint(centre.x(), frame.y() + frame.height());
+    // The panel is frameless: its own geometry is what the user sees. The frame geometry
+    // adds the margins Qt reads from a window manager's frame, which can be stale for a
+    // moment after the manager reparents the window, and put the variant panel in the wrong
+    // place for good.
+    const QRect visible = m_panel->geometry();
+    return QPoint(centre.x(), visible.y() + visible.height());
 }
 
 void ToolbarPanelController::updateVariantPanel() {

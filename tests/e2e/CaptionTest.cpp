@@ -3,6 +3,8 @@
 
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace markora::testing;
@@ -43,9 +45,17 @@ protected:
         session.xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
-    QImage screen() {
-        QThread::msleep(300);
-        return session.grabScreen();
+    // The screen once it shows what `ready` looks for, or the last one seen when it never
+    // does (the test's expectations then fail on it).
+    QImage screenWhen(const std::function<bool(const QImage&)>& ready) {
+        QImage last;
+        XSession::waitUntil(
+            [&] {
+                last = session.grabScreen();
+                return ready(last);
+            },
+            10s, 100ms);
+        return last;
     }
 
     XSession session;
@@ -57,18 +67,22 @@ TEST_F(CaptionEndToEnd, ANumberedTwoLineCaptionIsDrawnAndUndone) {
     ChildProcess& app = start(QStringLiteral("text"));
     const QPoint anchor(600, 500);
     click(session, anchor);
-    QThread::msleep(300);
+    // The editor is open before its bar is clicked.
+    screenWhen([&](const QImage& shown) { return editorBoxAt(shown, anchor); });
     // The numbered-list pill is the last of the bar that sits above the editor's box.
     click(session, anchor + QPoint(196, -29));
     type(QStringLiteral("first"));
     key(QStringLiteral("shift+Return"));
     type(QStringLiteral("second"));
     const QRect captionArea(anchor.x() - 20, anchor.y() - 10, 500, 140);
-    const QImage editing = screen();
+    const QImage editing = screenWhen([&](const QImage& shown) {
+        return editorBoxAt(shown, anchor) && redRows(shown, captionArea) > 28;
+    });
     EXPECT_TRUE(editorBoxAt(editing, anchor)) << app.log().toStdString();
 
     key(QStringLiteral("Return"));
-    const QImage committed = screen();
+    const QImage committed =
+        screenWhen([&](const QImage& shown) { return !editorBoxAt(shown, anchor); });
     EXPECT_FALSE(editorBoxAt(committed, anchor)) << "the editor closed";
     // Two lines of 24-point text: more rows of ink than one line could have.
     const int rows = redRows(committed, captionArea);
@@ -78,7 +92,11 @@ TEST_F(CaptionEndToEnd, ANumberedTwoLineCaptionIsDrawnAndUndone) {
     EXPECT_GT(redPixelCount(committed, QRect(anchor.x(), anchor.y(), 200, 70)), 100);
 
     key(QStringLiteral("ctrl+z"));
-    EXPECT_EQ(redPixelCount(screen(), captionArea), 0);
+    EXPECT_EQ(redPixelCount(screenWhen([&](const QImage& shown) {
+                                return redPixelCount(shown, captionArea) == 0;
+                            }),
+                            captionArea),
+              0);
     EXPECT_TRUE(app.isRunning());
 }
 
@@ -101,12 +119,18 @@ TEST_F(CaptionEndToEnd, ACaptionedArrowOpensItsEditorBehindTheTail) {
     const QPoint tail(800, 600);
     drag(session, {tail, tail + QPoint(100, 0), tail + QPoint(300, 0)});
     type(QStringLiteral("note"));
-    const QImage editing = screen();
     const QPoint anchor = tail - QPoint(22, 0);
+    const QRect textArea(anchor.x() - 250, anchor.y() - 12, 250, 60);
+    const QImage editing =
+        screenWhen([&](const QImage& shown) { return redPixelCount(shown, textArea) > 20; });
     // The text lies left of the anchor; below the shaft, right of it, there is none.
-    EXPECT_GT(redPixelCount(editing, QRect(anchor.x() - 250, anchor.y() - 12, 250, 60)), 20)
-        << app.log().toStdString();
+    EXPECT_GT(redPixelCount(editing, textArea), 20) << app.log().toStdString();
     EXPECT_EQ(redPixelCount(editing, QRect(anchor.x() + 30, anchor.y() + 8, 250, 40)), 0);
     key(QStringLiteral("Return"));
-    EXPECT_GT(redPixelCount(screen(), QRect(anchor.x() - 250, anchor.y(), 248, 40)), 50);
+    const QRect committedText(anchor.x() - 250, anchor.y(), 248, 40);
+    EXPECT_GT(redPixelCount(screenWhen([&](const QImage& shown) {
+                                return redPixelCount(shown, committedText) > 50;
+                            }),
+                            committedText),
+              50);
 }

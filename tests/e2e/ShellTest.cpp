@@ -3,6 +3,8 @@
 
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace markora::testing;
@@ -46,9 +48,22 @@ protected:
             10s));
     }
 
-    int red(const QRect& area) {
-        QThread::msleep(300);
-        return redPixelCount(session.grabScreen(), area);
+    // Red pixels in `area` once the count satisfies `expected` (or the last count seen).
+    int red(const QRect& area, const std::function<bool(int)>& expected) {
+        int count = -1;
+        XSession::waitUntil(
+            [&] {
+                count = redPixelCount(session.grabScreen(), area);
+                return expected(count);
+            },
+            10s, 100ms);
+        return count;
+    }
+    int redShown(const QRect& area) {
+        return red(area, [](int n) { return n > 100; });
+    }
+    int redGone(const QRect& area) {
+        return red(area, [](int n) { return n == 0; });
     }
 
     QRect toolbarFrame() {
@@ -99,22 +114,22 @@ TEST_F(ShellEndToEnd, FromAFreshStartToDrawingUndoingAndSwitchingOff) {
     toggleAnnotating(session);
     QThread::msleep(300);
     drag(session, strokeOn(leftMonitor));
-    EXPECT_GT(red(drawingArea), 100) << app.log().toStdString();
+    EXPECT_GT(redShown(drawingArea), 100) << app.log().toStdString();
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
-    EXPECT_EQ(red(drawingArea), 0);
+    EXPECT_EQ(redGone(drawingArea), 0);
 
     // The toolbar's undo, redo and clear act on both displays at once.
     drag(session, strokeOn(leftMonitor));
     drag(session, strokeOn(rightMonitor));
-    ASSERT_GT(red(leftMonitor.intersected(drawingArea)), 100);
-    ASSERT_GT(red(rightMonitor), 100);
+    ASSERT_GT(redShown(leftMonitor.intersected(drawingArea)), 100);
+    ASSERT_GT(redShown(rightMonitor), 100);
     clickToolbarButton(undoFromRight);
-    EXPECT_EQ(red(drawingArea), 0) << "one undo takes the latest step on every display";
+    EXPECT_EQ(redGone(drawingArea), 0) << "one undo takes the latest step on every display";
     clickToolbarButton(redoFromRight);
-    EXPECT_GT(red(leftMonitor.intersected(drawingArea)), 100);
-    EXPECT_GT(red(rightMonitor), 100);
+    EXPECT_GT(redShown(leftMonitor.intersected(drawingArea)), 100);
+    EXPECT_GT(redShown(rightMonitor), 100);
     clickToolbarButton(clearFromRight);
-    EXPECT_EQ(red(drawingArea), 0);
+    EXPECT_EQ(redGone(drawingArea), 0);
 
     // The shortcut again: annotating off, toolbar gone.
     toggleAnnotating(session);
@@ -146,7 +161,10 @@ TEST_F(ShellEndToEnd, ASecondLaunchTogglesTheRunningInstance) {
     EXPECT_TRUE(third.waitForExit(10s).has_value());
     EXPECT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
-    QThread::msleep(500);
+    // The toolbar comes up in the same step, after the panels: once it shows, no further
+    // panel is on its way.
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, toolbarTitle).size() == 1; }, 5s));
     EXPECT_EQ(visibleWindows(session, overlayTitle).size(), 2);
     EXPECT_EQ(visibleWindows(session, toolbarTitle).size(), 1);
     EXPECT_TRUE(app.isRunning());

@@ -84,6 +84,9 @@ QString XSession::dataHome() const {
 QString XSession::runtimeDir() const {
     return pathFor(QStringLiteral("runtime"));
 }
+QString XSession::stateHome() const {
+    return pathFor(QStringLiteral("state"));
+}
 
 QString XSession::folder() const {
     return m_dir->path();
@@ -95,6 +98,7 @@ std::map<QString, QString> XSession::environment() const {
         {QStringLiteral("XDG_CONFIG_HOME"), configHome()},
         {QStringLiteral("XDG_DATA_HOME"), dataHome()},
         {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir()},
+        {QStringLiteral("XDG_STATE_HOME"), stateHome()},
         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
     for (const auto& [name, value] : m_extraEnvironment)
         environment[name] = value;

@@ -48,6 +48,7 @@ public:
     QString configHome() const;
     QString dataHome() const;
     QString runtimeDir() const;
+    QString stateHome() const;
 
     // Starts the application under test; its output is kept in the session's folder.
     ChildProcess& launchMarkora(const QStringList& arguments = {},

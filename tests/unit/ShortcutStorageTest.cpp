@@ -44,6 +44,9 @@ TEST(StoredShortcut, MalformedValuesReadAsNotRecordedSoTheDefaultApplies) {
         QVariant(QStringLiteral("{\"carbonKeyCode\":-1,\"carbonModifiers\":768}")),
         QVariant(QStringLiteral("{\"carbonKeyCode\":0,\"carbonModifiers\":1}")),
         QVariant(QStringLiteral("{\"carbonKeyCode\":1e300,\"carbonModifiers\":768}")),
+        QVariant(QStringLiteral("{\"carbonKeyCode\":0,\"carbonModifiers\":-1e300}")),
+        QVariant(QStringLiteral("{\"carbonKeyCode\":4294967296,\"carbonModifiers\":768}")),
+        QVariant(QStringLiteral("{\"carbonKeyCode\":256,\"carbonModifiers\":768}")),
         QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}),
     };
     for (const auto& value : malformed) {

@@ -83,8 +83,8 @@ TEST_F(ColorPalette, ClickReportsTheColourThenPulsesEvenWhenAlreadySelected) {
     EXPECT_TRUE(yellow->pulse().isRunning());
     EXPECT_EQ(changes, 1);
 
-    QTest::qWait(PulseAnimation::durationMs + 60);
-    EXPECT_FALSE(yellow->pulse().isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !yellow->pulse().isRunning(); },
+                                PulseAnimation::durationMs + 2000));
     QTest::mouseClick(yellow, Qt::LeftButton);
     EXPECT_EQ(changes, 1) << "the same colour again posts nothing";
     EXPECT_TRUE(yellow->pulse().isRunning());

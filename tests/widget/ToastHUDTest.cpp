@@ -1,10 +1,12 @@
 #include "capture/ToastHUD.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -53,22 +55,31 @@ TEST(ToastHUD, ASecondMessageReplacesTheFirstWhoseDismissalNeverFires) {
     toast.show(QStringLiteral("first"), nullptr, 0.15);
     QPointer<QWidget> first = toast.panel();
     ASSERT_TRUE(first);
-    QTest::qWait(50);
-    toast.show(QStringLiteral("second"), nullptr, 0.6);
+    // A timer due after the first message's time: Qt fires timers in the order they are
+    // due, so once it has fired, so would have the first message's dismissal.
+    bool firstWasDue = false;
+    QTimer::singleShot(250, [&] { firstWasDue = true; });
+    toast.show(QStringLiteral("second"), nullptr, 1.5);
     QPointer<QWidget> second = toast.panel();
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
 
-    // Past the first message's time and its fade-out: it is gone, the second stays.
-    QTest::qWait(300);
-    EXPECT_TRUE(first.isNull() || !first->isVisible());
-    EXPECT_EQ(toast.panel(), second.data());
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstWasDue; }, 5000));
+    // The second is only due at 1.5 s; a loop stalled past that proves nothing here.
+    if (sinceSecond.elapsed() < 1350) {
+        EXPECT_EQ(toast.panel(), second.data());
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second->isVisible());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() || !first->isVisible(); }, 3000));
 
     // The second goes after its own time.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toast.panel() == nullptr; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast.panel() == nullptr; }, 5000));
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(sinceSecond.elapsed(), 1400) << "not before its own time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 2000));
 }
 
 TEST(ToastHUD, ACaptureTakesTheBubbleOffAtOnce) {

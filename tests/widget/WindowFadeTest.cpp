@@ -36,7 +36,10 @@ TEST(WindowFade, FadeInDuringAFadeOutKeepsTheWindowUp) {
     fadeOut(&window, 0.1, [&] { completed = true; });
     QTest::qWait(30);
     fadeIn(&window, 0.1);
-    QTest::qWait(300);
+    // The fade-in ends after the fade-out would have: once it is done, a completion that
+    // was going to come has come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowOpacity() == 1.0; }, 2000));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(completed);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowOpacity(), 1.0);

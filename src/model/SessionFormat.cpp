@@ -1,0 +1,230 @@
+#include "model/SessionFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace markora {
+namespace {
+
+constexpr QLatin1StringView formatName("markora-display-marks");
+// Far beyond any screen, but small enough that painting never meets an overflow.
+constexpr double maxCoordinate = 1e6;
+constexpr double maxLineWidth = 1000;
+constexpr double maxWrapWidth = 1e5;
+
+QJsonObject encodeFormatting(const CaptionFormatting& f) {
+    return {{QStringLiteral("bold"), f.bold},
+            {QStringLiteral("italic"), f.italic},
+            {QStringLiteral("size"), rawValue(f.size)},
+            {QStringLiteral("list"), rawValue(f.list)}};
+}
+
+QJsonObject encodeAnnotation(const Annotation& a) {
+    QJsonArray points;
+    for (const QPointF& p : a.points) {
+        points.append(p.x());
+        points.append(p.y());
+    }
+    QJsonObject object{{QStringLiteral("id"), a.id().toString(QUuid::WithoutBraces)},
+                       {QStringLiteral("tool"), rawValue(a.tool)},
+                       {QStringLiteral("color"), a.color.name(QColor::HexArgb)},
+                       {QStringLiteral("lineWidth"), a.lineWidth},
+                       {QStringLiteral("points"), points},
+                       {QStringLiteral("anchorEdge"), rawValue(a.captionAnchorEdge)},
+                       {QStringLiteral("wrapWidth"), a.captionWrapWidth}};
+    if (a.text)
+        object.insert(QStringLiteral("text"), *a.text);
+    if (a.captionFormatting)
+        object.insert(QStringLiteral("formatting"), encodeFormatting(*a.captionFormatting));
+    return object;
+}
+
+// Thrown inside the decoder only, to leave it at the first fault with its reason.
+struct Refusal {
+    QString reason;
+};
+
+[[noreturn]] void refuse(const QString& reason) {
+    throw Refusal{reason};
+}
+
+QJsonValue field(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        refuse(QStringLiteral("\"%1\" is missing").arg(key));
+    return value;
+}
+
+QString stringField(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = field(object, key);
+    if (!value.isString())
+        refuse(QStringLiteral("\"%1\" is not text").arg(key));
+    return value.toString();
+}
+
+double numberIn(const QJsonValue& value, QLatin1StringView key, double low, double high) {
+    if (!value.isDouble())
+        refuse(QStringLiteral("\"%1\" is not a number").arg(key));
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < low || number > high)
+        refuse(QStringLiteral("\"%1\" is out of range").arg(key));
+    return number;
+}
+
+double numberField(const QJsonObject& object, QLatin1StringView key, double low, double high) {
+    return numberIn(field(object, key), key, low, high);
+}
+
+bool boolField(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = field(object, key);
+    if (!value.isBool())
+        refuse(QStringLiteral("\"%1\" is not true or false").arg(key));
+    return value.toBool();
+}
+
+QJsonObject objectField(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = field(object, key);
+    if (!value.isObject())
+        refuse(QStringLiteral("\"%1\" is not an object").arg(key));
+    return value.toObject();
+}
+
+QJsonArray arrayField(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = field(object, key);
+    if (!value.isArray())
+        refuse(QStringLiteral("\"%1\" is not a list").arg(key));
+    return value.toArray();
+}
+
+template <typename Enum>
+Enum enumField(const QJsonObject& object, QLatin1StringView key,
+               std::optional<Enum> (*fromRaw)(QStringView)) {
+    const auto value = fromRaw(stringField(object, key));
+    if (!value)
+        refuse(QStringLiteral("\"%1\" has an unknown value").arg(key));
+    return *value;
+}
+
+int intField(const QJsonObject& object, QLatin1StringView key, double low, double high) {
+    const double number = numberField(object, key, low, high);
+    if (number != std::floor(number))
+        refuse(QStringLiteral("\"%1\" is not a whole number").arg(key));
+    return static_cast<int>(number);
+}
+
+CaptionFormatting decodeFormatting(const QJsonObject& object) {
+    CaptionFormatting f;
+    f.bold = boolField(object, QLatin1StringView("bold"));
+    f.italic = boolField(object, QLatin1StringView("italic"));
+    f.size = enumField(object, QLatin1StringView("size"), &captionSizeFromRaw);
+    f.list = enumField(object, QLatin1StringView("list"), &captionListModeFromRaw);
+    return f;
+}
+
+Annotation decodeAnnotation(const QJsonValue& value) {
+    if (!value.isObject())
+        refuse(QStringLiteral("a mark is not an object"));
+    const QJsonObject object = value.toObject();
+
+    const QUuid id = QUuid::fromString(stringField(object, QLatin1StringView("id")));
+    if (id.isNull())
+        refuse(QStringLiteral("\"id\" is not an identifier"));
+    const Tool tool = enumField(object, QLatin1StringView("tool"), &toolFromRaw);
+    if (!isDrawingTool(tool) || tool == Tool::eraser)
+        refuse(QStringLiteral("\"tool\" makes no marks"));
+    const QString colorName = stringField(object, QLatin1StringView("color"));
+    const QColor color = QColor::fromString(colorName);
+    if (!colorName.startsWith(QLatin1Char('#')) || !color.isValid())
+        refuse(QStringLiteral("\"color\" is not a colour"));
+    const double lineWidth = numberField(object, QLatin1StringView("lineWidth"), 0, maxLineWidth);
+
+    const QJsonArray coordinates = arrayField(object, QLatin1StringView("points"));
+    if (coordinates.isEmpty() || coordinates.size() % 2 != 0)
+        refuse(QStringLiteral("\"points\" is not a list of x, y pairs"));
+    std::vector<QPointF> points;
+    points.reserve(static_cast<std::size_t>(coordinates.size() / 2));
+    for (qsizetype i = 0; i < coordinates.size(); i += 2) {
+        const QLatin1StringView key("points");
+        points.emplace_back(numberIn(coordinates[i], key, -maxCoordinate, maxCoordinate),
+                            numberIn(coordinates[i + 1], key, -maxCoordinate, maxCoordinate));
+    }
+
+    std::optional<QString> text;
+    if (object.contains(QLatin1StringView("text")))
+        text = stringField(object, QLatin1StringView("text"));
+    std::optional<CaptionFormatting> formatting;
+    if (object.contains(QLatin1StringView("formatting")))
+        formatting = decodeFormatting(objectField(object, QLatin1StringView("formatting")));
+    const auto edge = enumField(object, QLatin1StringView("anchorEdge"), &captionAnchorEdgeFromRaw);
+    const double wrapWidth = numberField(object, QLatin1StringView("wrapWidth"), 1, maxWrapWidth);
+
+    return Annotation(id, tool, color, lineWidth, std::move(points), std::move(text), formatting,
+                      edge, wrapWidth);
+}
+
+DisplayMarks decodeDocument(QByteArrayView text) {
+    if (text.size() > maxDisplayMarksFileSize)
+        refuse(QStringLiteral("too large"));
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError)
+        refuse(
+            QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+    if (!document.isObject())
+        refuse(QStringLiteral("not a JSON object"));
+    const QJsonObject root = document.object();
+    if (root.value(QLatin1StringView("format")).toString() != formatName)
+        refuse(QStringLiteral("not a file of saved marks"));
+    const QJsonValue version = root.value(QLatin1StringView("version"));
+    if (!version.isDouble() || version.toDouble() != displayMarksFormatVersion)
+        refuse(QStringLiteral("version %1 is not known (this Markora reads version %2)")
+                   .arg(version.toVariant().toString())
+                   .arg(displayMarksFormatVersion));
+
+    const QJsonObject screen = objectField(root, QLatin1StringView("screen"));
+    DisplayMarks marks;
+    marks.display.name = stringField(screen, QLatin1StringView("name"));
+    const double limit = maxCoordinate;
+    marks.display.geometry = QRect(intField(screen, QLatin1StringView("x"), -limit, limit),
+                                   intField(screen, QLatin1StringView("y"), -limit, limit),
+                                   intField(screen, QLatin1StringView("width"), 1, limit),
+                                   intField(screen, QLatin1StringView("height"), 1, limit));
+    const QJsonArray list = arrayField(root, QLatin1StringView("marks"));
+    marks.annotations.reserve(static_cast<std::size_t>(list.size()));
+    for (const QJsonValue& value : list)
+        marks.annotations.push_back(decodeAnnotation(value));
+    return marks;
+}
+
+} // namespace
+
+QByteArray encodeDisplayMarks(const DisplayMarks& marks) {
+    QJsonArray list;
+    for (const Annotation& annotation : marks.annotations)
+        list.append(encodeAnnotation(annotation));
+    const QRect& g = marks.display.geometry;
+    const QJsonObject screen{{QStringLiteral("name"), marks.display.name},
+                             {QStringLiteral("x"), g.x()},
+                             {QStringLiteral("y"), g.y()},
+                             {QStringLiteral("width"), g.width()},
+                             {QStringLiteral("height"), g.height()}};
+    const QJsonObject root{{QStringLiteral("format"), QString(formatName)},
+                           {QStringLiteral("version"), displayMarksFormatVersion},
+                           {QStringLiteral("screen"), screen},
+                           {QStringLiteral("marks"), list}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+DecodedDisplayMarks decodeDisplayMarks(QByteArrayView text) {
+    try {
+        return {decodeDocument(text), {}};
+    } catch (const Refusal& refusal) {
+        return {std::nullopt, refusal.reason};
+    }
+}
+
+} // namespace markora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/Annotation.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace markora {
+
+// Which display a set of marks belongs to: the screen's name and its geometry in global
+// coordinates. A display is the same one only when both match.
+struct DisplayKey {
+    QString name;
+    QRect geometry;
+
+    bool operator==(const DisplayKey&) const = default;
+};
+
+// The committed marks of one display, as kept on disk between runs.
+struct DisplayMarks {
+    DisplayKey display;
+    std::vector<Annotation> annotations;
+};
+
+// The version written; files of any other version are not read.
+inline constexpr int displayMarksFormatVersion = 1;
+// Files above this size are refused unread.
+inline constexpr qsizetype maxDisplayMarksFileSize = 64 * 1024 * 1024;
+
+// UTF-8 JSON text that `decodeDisplayMarks` reads back to an equal value.
+QByteArray encodeDisplayMarks(const DisplayMarks& marks);
+
+struct DecodedDisplayMarks {
+    std::optional<DisplayMarks> marks;
+    // Why the text was refused, for a message; empty when `marks` holds a value.
+    QString error;
+};
+
+// Reads text written by `encodeDisplayMarks`. Anything else (truncated, garbage, another
+// version, a field of the wrong type, a value out of range) is refused as a whole with a
+// short reason: a half-read drawing would show the user something they never drew.
+DecodedDisplayMarks decodeDisplayMarks(QByteArrayView text);
+
+} // namespace markora

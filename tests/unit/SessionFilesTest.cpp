@@ -1,0 +1,119 @@
+#include "app/SessionFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace markora;
+
+namespace {
+
+class SessionFilesTest : public ::testing::Test {
+protected:
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    std::vector<DisplayMarks> readAll() {
+        return files.readAll([this](const QString& line) { warnings << line; });
+    }
+    static DisplayMarks marksOn(const QString& name, QRect geometry, int count) {
+        DisplayMarks marks{{name, geometry}, {}};
+        for (int i = 0; i < count; ++i)
+            marks.annotations.push_back(
+                Annotation::make(Tool::pen, Qt::red, 4, {QPointF(i, i), QPointF(i + 1, i)}));
+        return marks;
+    }
+
+    QTemporaryDir dir;
+    SessionFiles files{dir.path()};
+    QStringList warnings;
+};
+
+} // namespace
+
+TEST_F(SessionFilesTest, KeepsDisplaysApartByNameAndGeometry) {
+    const QRect left(0, 0, 960, 1080);
+    ASSERT_TRUE(files.write(marksOn(QStringLiteral("L"), left, 1)));
+    ASSERT_TRUE(files.write(marksOn(QStringLiteral("L"), QRect(0, 0, 1920, 1080), 2)));
+    // Names that tame to the same file name still get files of their own.
+    ASSERT_TRUE(files.write(marksOn(QStringLiteral("a/b"), left, 3)));
+    ASSERT_TRUE(files.write(marksOn(QStringLiteral("a_b"), left, 4)));
+    std::vector<std::size_t> counts;
+    for (const DisplayMarks& m : readAll())
+        counts.push_back(m.annotations.size());
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(SessionFilesTest, AnEmptyListRemovesTheDisplaysFile) {
+    const DisplayMarks two = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 2);
+    ASSERT_TRUE(files.write(two));
+    ASSERT_EQ(entries().size(), 1);
+    ASSERT_TRUE(files.write({two.display, {}}));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(SessionFilesTest, UnreadableFilesAreMovedAsideWithOneLineEach) {
+    const DisplayMarks good = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1);
+    ASSERT_TRUE(files.write(good));
+    const QByteArray text = encodeDisplayMarks(marksOn(QStringLiteral("B"), QRect(), 1));
+    const auto plant = [&](const char* name, const QByteArray& content) {
+        QFile file(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    plant("display-truncated-1.json", text.left(text.size() / 2));
+    plant("display-garbage-2.json", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+    plant("display-later-3.json", QByteArray(text).replace("\"version\":1", "\"version\":2"));
+
+    const std::vector<DisplayMarks> read = readAll();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().annotations, good.annotations);
+    ASSERT_EQ(warnings.size(), 3);
+    for (const QString& line : warnings) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+        EXPECT_TRUE(line.contains(QStringLiteral("moved aside"))) << line.toStdString();
+    }
+    // Set aside, not read again, not deleted.
+    EXPECT_EQ(entries().filter(QStringLiteral(".unreadable-")).size(), 3);
+    warnings.clear();
+    EXPECT_EQ(readAll().size(), 1u);
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(SessionFilesTest, RemoveAllForgetsTheSessionButNotFilesSetAside) {
+    ASSERT_TRUE(files.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
+    ASSERT_TRUE(files.write(marksOn(QStringLiteral("B"), QRect(10, 0, 10, 10), 1)));
+    QFile aside(QDir(dir.path()).filePath(QStringLiteral("display-x.json.unreadable-1")));
+    ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
+    aside.close();
+    files.removeAll();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("display-x.json.unreadable-1")});
+    EXPECT_TRUE(readAll().empty());
+}
+
+TEST_F(SessionFilesTest, TheFolderAndFilesAreTheUsersAlone) {
+    SessionFiles nested(QDir(dir.path()).filePath(QStringLiteral("state/Markora")));
+    ASSERT_TRUE(nested.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
+    const auto folder = QFile::permissions(nested.folder());
+    EXPECT_FALSE(folder & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString path = nested.pathFor({QStringLiteral("A"), QRect(0, 0, 10, 10)});
+    EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+TEST(SessionFilesLocation, FollowsXdgStateHomeAndFallsBackForRelativePaths) {
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", "/somewhere/state");
+    EXPECT_EQ(SessionFiles::defaultFolder(), QStringLiteral("/somewhere/state/Markora"));
+    qputenv("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(SessionFiles::defaultFolder(),
+              QDir::home().filePath(QStringLiteral(".local/state/Markora")));
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(SessionFiles::defaultFolder(),
+              QDir::home().filePath(QStringLiteral(".local/state/Markora")));
+    if (!saved.isNull())
+        qputenv("XDG_STATE_HOME", saved);
+}

@@ -1,0 +1,149 @@
+#include "model/SessionFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace markora;
+
+namespace {
+
+DisplayMarks sample() {
+    DisplayMarks marks;
+    marks.display = {QStringLiteral("HDMI-1 \"left\" / ü"), QRect(-1920, 40, 1920, 1080)};
+    marks.annotations.push_back(
+        Annotation::make(Tool::pen, QColor(255, 59, 48), 4,
+                         {QPointF(0.1, 0.2), QPointF(1.0 / 3.0, 1e-9), QPointF(-5.5, 1919.999)}));
+    marks.annotations.push_back(
+        Annotation::make(Tool::highlighter, QColor(255, 204, 0, 128), 18, {QPointF(3, 4)}));
+    marks.annotations.push_back(Annotation::make(
+        Tool::arrow, Qt::blue, 6, {QPointF(1, 2), QPointF(300, 400)},
+        QStringLiteral("Tail caption"),
+        CaptionFormatting{true, false, CaptionSize::large, CaptionListMode::numbered},
+        CaptionAnchorEdge::right, 333.25));
+    // Right-to-left, combining marks and emoji survive as they are.
+    marks.annotations.push_back(Annotation::make(
+        Tool::text, Qt::black, 2, {QPointF(10, 700)},
+        QStringLiteral("שלום e\u0301\u0301 👩‍👩‍👧 \u202Eback\u202C\n• two"),
+        CaptionFormatting{false, true, CaptionSize::small, CaptionListMode::bullet}));
+    for (Tool tool : {Tool::line, Tool::rectangle, Tool::ellipse})
+        marks.annotations.push_back(
+            Annotation::make(tool, Qt::green, 2, {QPointF(5, 6), QPointF(70, 80)}));
+    return marks;
+}
+
+QByteArray withField(const QByteArray& text, const QString& path, const QJsonValue& value) {
+    QJsonObject root = QJsonDocument::fromJson(text).object();
+    const QStringList parts = path.split(QLatin1Char('.'));
+    if (parts.size() == 1) {
+        root.insert(parts[0], value);
+    } else if (parts[0] == QStringLiteral("screen")) {
+        QJsonObject screen = root.value(QStringLiteral("screen")).toObject();
+        screen.insert(parts[1], value);
+        root.insert(QStringLiteral("screen"), screen);
+    } else { // "mark.<field>": the first mark
+        QJsonArray list = root.value(QStringLiteral("marks")).toArray();
+        QJsonObject first = list[0].toObject();
+        if (value.isUndefined())
+            first.remove(parts[1]);
+        else
+            first.insert(parts[1], value);
+        list[0] = first;
+        root.insert(QStringLiteral("marks"), list);
+    }
+    return QJsonDocument(root).toJson();
+}
+
+} // namespace
+
+TEST(SessionFormat, EveryKindOfMarkComesBackExactly) {
+    const DisplayMarks original = sample();
+    const DecodedDisplayMarks decoded = decodeDisplayMarks(encodeDisplayMarks(original));
+    ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.marks->display, original.display);
+    EXPECT_EQ(decoded.marks->annotations, original.annotations);
+}
+
+TEST(SessionFormat, AnEmptyListIsReadAsEmpty) {
+    const DisplayMarks empty{{QStringLiteral("A"), QRect(0, 0, 10, 10)}, {}};
+    const auto decoded = decodeDisplayMarks(encodeDisplayMarks(empty));
+    ASSERT_TRUE(decoded.marks);
+    EXPECT_TRUE(decoded.marks->annotations.empty());
+}
+
+TEST(SessionFormat, EveryCutOfAFileIsRefusedWithAReason) {
+    const QByteArray text = encodeDisplayMarks(sample());
+    // A prefix of a JSON object is never itself a complete JSON object.
+    for (qsizetype length = 0; length < text.size(); length += 7) {
+        const auto decoded = decodeDisplayMarks(text.left(length));
+        EXPECT_FALSE(decoded.marks) << "length " << length;
+        EXPECT_FALSE(decoded.error.isEmpty());
+    }
+}
+
+TEST(SessionFormat, RefusesWhatItDidNotWrite) {
+    const QByteArray good = encodeDisplayMarks(sample());
+    const QJsonValue missing = QJsonValue(QJsonValue::Undefined);
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"binary garbage", QByteArray("\x00\xff\xfe{\x01", 5)},
+        {"a JSON list", "[1,2,3]"},
+        {"another program's JSON", R"({"version":1,"marks":[]})"},
+        {"a later version", withField(good, QStringLiteral("version"), 2)},
+        {"version as text", withField(good, QStringLiteral("version"), QStringLiteral("1"))},
+        {"no version", withField(good, QStringLiteral("version"), QJsonValue::Null)},
+        {"screen width zero", withField(good, QStringLiteral("screen.width"), 0)},
+        {"screen x fractional", withField(good, QStringLiteral("screen.x"), 1.5)},
+        {"screen name a number", withField(good, QStringLiteral("screen.name"), 7)},
+        {"marks an object", withField(good, QStringLiteral("marks"), QJsonObject())},
+        {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
+        {"cursor is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},
+        {"colour by name", withField(good, QStringLiteral("mark.color"), QStringLiteral("red"))},
+        {"colour garbage", withField(good, QStringLiteral("mark.color"), QStringLiteral("#zz"))},
+        {"negative width", withField(good, QStringLiteral("mark.lineWidth"), -1)},
+        {"huge width", withField(good, QStringLiteral("mark.lineWidth"), 1e300)},
+        {"width as text", withField(good, QStringLiteral("mark.lineWidth"), QStringLiteral("4"))},
+        {"odd coordinates", withField(good, QStringLiteral("mark.points"), QJsonArray{1, 2, 3})},
+        {"no points", withField(good, QStringLiteral("mark.points"), QJsonArray{})},
+        {"coordinate as text",
+         withField(good, QStringLiteral("mark.points"), QJsonArray{1, QStringLiteral("2")})},
+        {"coordinate far away",
+         withField(good, QStringLiteral("mark.points"), QJsonArray{1, 1e12})},
+        {"bad id", withField(good, QStringLiteral("mark.id"), QStringLiteral("not-a-uuid"))},
+        {"no id", withField(good, QStringLiteral("mark.id"), missing)},
+        {"text a number", withField(good, QStringLiteral("mark.text"), 5)},
+        {"formatting a list", withField(good, QStringLiteral("mark.formatting"), QJsonArray{})},
+        {"unknown edge", withField(good, QStringLiteral("mark.anchorEdge"), QStringLiteral("up"))},
+        {"zero wrap width", withField(good, QStringLiteral("mark.wrapWidth"), 0)},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = decodeDisplayMarks(c.text);
+        EXPECT_FALSE(decoded.marks) << c.what;
+        EXPECT_FALSE(decoded.error.isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(decodeDisplayMarks(good).marks) << "the unchanged file is read";
+}
+
+TEST(SessionFormat, SaysWhichVersionItCannotRead) {
+    const QByteArray later = withField(encodeDisplayMarks(sample()), QStringLiteral("version"), 9);
+    EXPECT_TRUE(decodeDisplayMarks(later).error.contains(QStringLiteral("version 9")));
+}
+
+TEST(SessionFormat, ACaptionOfAHundredThousandCharactersRoundTrips) {
+    QString text;
+    const QString piece = QStringLiteral("ab\u05D0\u0301😀 ");
+    while (text.size() < 100000)
+        text += piece;
+    DisplayMarks marks{{QStringLiteral("A"), QRect(0, 0, 800, 600)},
+                       {Annotation::make(Tool::text, Qt::red, 2, {QPointF(1, 1)}, text)}};
+    const auto decoded = decodeDisplayMarks(encodeDisplayMarks(marks));
+    ASSERT_TRUE(decoded.marks);
+    EXPECT_EQ(decoded.marks->annotations.front().text, text);
+}

@@ -1,0 +1,161 @@
+#include "app/SessionKeeper.h"
+#include "canvas/CanvasView.h"
+#include "model/ToolController.h"
+#include "shared/NotificationCenter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace markora;
+using namespace std::chrono_literals;
+
+namespace {
+
+const DisplayKey left{QStringLiteral("L"), QRect(0, 0, 960, 1080)};
+const DisplayKey right{QStringLiteral("R"), QRect(960, 0, 960, 1080)};
+
+class SessionKeeperTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CanvasView> makeCanvas() {
+        auto canvas = std::make_unique<CanvasView>(tools, center, CaptionEditorFactory{});
+        canvas->resize(400, 300);
+        return canvas;
+    }
+    std::unique_ptr<SessionKeeper> makeKeeper() {
+        auto keeper = std::make_unique<SessionKeeper>(
+            files, [this](const QString& line) { warnings << line; });
+        keeper->setSaveDelay(20ms);
+        return keeper;
+    }
+    void stroke(CanvasView& canvas, qreal x) {
+        tools.setTool(Tool::pen);
+        canvas.pointerDown(QPointF(x, 10));
+        canvas.pointerDragged(QPointF(x + 30, 40), {});
+        canvas.pointerUp();
+    }
+    std::size_t savedCount(const DisplayKey& display) {
+        for (const DisplayMarks& m : files.readAll([](const QString&) {}))
+            if (m.display == display)
+                return m.annotations.size();
+        return 0;
+    }
+    bool waitForSaved(const DisplayKey& display, std::size_t count) {
+        return QTest::qWaitFor([&] { return savedCount(display) == count; }, 3000);
+    }
+
+    QTemporaryDir dir;
+    SessionFiles files{QDir(dir.path()).filePath(QStringLiteral("Markora"))};
+    NotificationCenter center;
+    ToolController tools{center};
+    QStringList warnings;
+};
+
+} // namespace
+
+TEST_F(SessionKeeperTest, EveryChangeReachesTheDiskShortlyAfter) {
+    auto keeper = makeKeeper();
+    auto canvas = makeCanvas();
+    keeper->canvasesBuilt({{left, canvas.get()}});
+    stroke(*canvas, 10);
+    stroke(*canvas, 100);
+    EXPECT_TRUE(waitForSaved(left, 2));
+    canvas->undoManager().undo();
+    EXPECT_TRUE(waitForSaved(left, 1));
+    canvas->clearAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.readAll({}).empty(); }, 3000));
+}
+
+TEST_F(SessionKeeperTest, TheNextRunGetsTheMarksBackOnTheSameDisplayWithAFreshHistory) {
+    std::vector<Annotation> drawn;
+    {
+        auto keeper = makeKeeper();
+        auto l = makeCanvas(), r = makeCanvas();
+        keeper->canvasesBuilt({{left, l.get()}, {right, r.get()}});
+        stroke(*l, 10);
+        stroke(*r, 20);
+        stroke(*r, 30);
+        drawn = r->store().annotations();
+        keeper->keepForRelaunch();
+        keeper->endSession();
+    }
+    // The displays came back the other way round; only the right one still matches.
+    auto keeper = makeKeeper();
+    const DisplayKey movedLeft{left.name, QRect(0, 0, 1920, 1080)};
+    EXPECT_TRUE(keeper->loadSaved({movedLeft, right}));
+    auto first = makeCanvas(), second = makeCanvas();
+    keeper->canvasesBuilt({{right, first.get()}, {movedLeft, second.get()}});
+    EXPECT_EQ(first->store().annotations(), drawn);
+    EXPECT_TRUE(second->store().annotations().empty());
+    EXPECT_FALSE(first->undoManager().canUndo());
+    ASSERT_EQ(keeper->unclaimed().size(), 1u);
+    EXPECT_EQ(keeper->unclaimed().front().display, left);
+    EXPECT_TRUE(warnings.isEmpty());
+    // Adopted marks are kept as they change.
+    stroke(*first, 50);
+    EXPECT_TRUE(waitForSaved(right, 3));
+}
+
+TEST_F(SessionKeeperTest, NothingToRestoreWhenNoDisplayMatches) {
+    {
+        auto keeper = makeKeeper();
+        auto canvas = makeCanvas();
+        keeper->canvasesBuilt({{left, canvas.get()}});
+        stroke(*canvas, 10);
+        keeper->keepForRelaunch();
+    }
+    EXPECT_FALSE(makeKeeper()->loadSaved({right}));
+    EXPECT_TRUE(makeKeeper()->loadSaved({left}));
+}
+
+TEST_F(SessionKeeperTest, ANormalEndForgetsTheSession) {
+    auto keeper = makeKeeper();
+    auto canvas = makeCanvas();
+    keeper->canvasesBuilt({{left, canvas.get()}});
+    stroke(*canvas, 10);
+    ASSERT_TRUE(waitForSaved(left, 1));
+    stroke(*canvas, 60);
+    keeper->endSession();
+    EXPECT_TRUE(files.readAll({}).empty());
+    // A change after the end writes nothing.
+    stroke(*canvas, 90);
+    QTest::qWait(100);
+    keeper->waitForWrites();
+    EXPECT_TRUE(files.readAll({}).empty());
+}
+
+TEST_F(SessionKeeperTest, ADisplayThatWentAwayTakesItsFileAlong) {
+    auto keeper = makeKeeper();
+    auto l = makeCanvas(), r = makeCanvas();
+    keeper->canvasesBuilt({{left, l.get()}, {right, r.get()}});
+    stroke(*l, 10);
+    stroke(*r, 10);
+    ASSERT_TRUE(waitForSaved(right, 1));
+    ASSERT_TRUE(waitForSaved(left, 1));
+    // The overlay made its canvases anew for the one display left.
+    auto again = makeCanvas();
+    l.reset();
+    r.reset();
+    keeper->canvasesBuilt({{left, again.get()}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.readAll({}).empty(); }, 3000));
+}
+
+TEST_F(SessionKeeperTest, ACorruptFileNeverStopsTheLaunch) {
+    QDir().mkpath(files.folder());
+    QFile broken(QDir(files.folder()).filePath(QStringLiteral("display-L-0.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"format\":\"markora-display-marks\",\"version\":1,\"scr");
+    broken.close();
+    auto keeper = makeKeeper();
+    EXPECT_FALSE(keeper->loadSaved({left}));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("could not be read")));
+    auto canvas = makeCanvas();
+    keeper->canvasesBuilt({{left, canvas.get()}});
+    stroke(*canvas, 10);
+    EXPECT_TRUE(waitForSaved(left, 1));
+}
