@@ -8,11 +8,11 @@ build_packages=(
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
     libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev
-    fonts-quicksand
+    libsodium-dev fonts-quicksand
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
+    xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox openssl
 )
 
 case "${1:-}" in

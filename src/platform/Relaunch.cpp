@@ -6,9 +6,9 @@
 
 namespace markora::platform {
 
-void relaunch() {
+void relaunch(const QString& executable) {
     QProcess process;
-    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setProgram(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Tells the new instance not to hand over to this one.
     environment.insert(QStringLiteral("MARKORA_RELAUNCH"), QStringLiteral("1"));
