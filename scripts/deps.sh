@@ -8,12 +8,12 @@ build_packages=(
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
     libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-render0-dev
-    fonts-quicksand librsvg2-bin
+    libsodium-dev fonts-quicksand librsvg2-bin
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
-    dpkg-dev desktop-file-utils appstream man-db
+    dpkg-dev desktop-file-utils appstream man-db openssl
 )
 package_packages=(dpkg-dev lintian)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.

@@ -1,5 +1,7 @@
 #include "app/SessionKeeper.h"
 
+#include "platform/Relaunch.h"
+
 #include "canvas/CanvasView.h"
 
 #include <algorithm>
@@ -119,13 +121,15 @@ void SessionKeeper::keepForRelaunch() {
 void SessionKeeper::endSession() {
     if (m_ended)
         return;
-    if (!m_keep)
+    // Whichever way the relaunch was asked for, the new instance gets the drawings.
+    const bool keep = m_keep || platform::isRelaunching();
+    if (!keep)
         m_saveTimer.stop();
     else
         saveNow();
     m_ended = true;
     waitForWrites();
-    if (!m_keep)
+    if (!keep)
         m_files.removeAll();
 }
 

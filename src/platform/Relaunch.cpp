@@ -12,7 +12,12 @@ namespace {
 // Long enough for a slow start under load; a new instance that never serves must not
 // keep the old one alive.
 constexpr std::chrono::milliseconds handOverTimeout{15000};
+bool relaunching = false;
 } // namespace
+
+bool isRelaunching() {
+    return relaunching;
+}
 
 void relaunch() {
     relaunchFrom(QCoreApplication::applicationFilePath(), {});
@@ -26,6 +31,7 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
     environment.insert(QString::fromLatin1(relaunchVariable), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
     const bool started = process.startDetached();
+    relaunching = started;
 
     auto finish = [beforeQuit = std::move(beforeQuit)] {
         if (beforeQuit)

@@ -16,6 +16,10 @@ void relaunch();
 // quits (after a few seconds at the latest).
 void relaunchFrom(const QString& executable, std::function<void()> beforeQuit);
 
+// True once this process has started the instance that replaces it: what it leaves behind
+// (saved drawings) is for that instance.
+bool isRelaunching();
+
 // Set in the environment of a relaunched instance; read (and removed) at start-up.
 inline constexpr const char* relaunchVariable = "MARKORA_RELAUNCH";
 

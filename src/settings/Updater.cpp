@@ -1,6 +1,10 @@
 #include "settings/Updater.h"
 
+#include "platform/Relaunch.h"
+#include "settings/update/UpdateController.h"
+#include "settings/update/UpdateDialog.h"
 #include "shared/AppInfo.h"
+#include "shared/Preferences.h"
 
 #include <QMessageBox>
 
@@ -11,14 +15,31 @@ namespace {
 constexpr auto placeholderKey = QLatin1StringView("REPLACE_WITH_PUBLIC_ED_KEY");
 }
 
-Updater::Updater(const QVariant& updatePublicKey)
+Updater::Updater(const QVariant& updatePublicKey, const QString& feedUrl, Preferences* preferences)
     : m_isConfigured(isConfigured(updatePublicKey)) {
-    if (!m_isConfigured)
+    if (!m_isConfigured) {
         std::fprintf(stderr, "%s\n", qPrintable(logLine()));
+        return;
+    }
+    using namespace update;
+    auto client = std::make_unique<UpdateClient>(
+        QUrl(feedUrl), FeedSignature(updatePublicKey.toString()), UpdateClient::Limits{});
+    UpdateController::Setup setup;
+    setup.currentVersion = QString::fromUtf8(appinfo::version);
+    setup.currentBuild = QString::fromUtf8(appinfo::build).toInt();
+    setup.installation = currentInstallation();
+    setup.relaunchAt = [](const QString& executable) { platform::relaunchFrom(executable, {}); };
+    m_controller = std::make_unique<UpdateController>(
+        std::move(client), std::move(setup), preferences ? *preferences : Preferences::standard());
+    m_controller->onStatusChanged = [this](const UpdateStatus& status) { present(status); };
+    m_controller->startSchedule();
 }
 
+Updater::~Updater() = default;
+
 Updater& Updater::shared() {
-    static Updater updater(QString::fromUtf8(appinfo::updatePublicKey));
+    static Updater updater(QString::fromUtf8(appinfo::updatePublicKey),
+                           QString::fromUtf8(appinfo::updateFeedUrl));
     return updater;
 }
 
@@ -34,11 +55,27 @@ QString Updater::logLine() {
                           "automatic updates are disabled.");
 }
 
-void Updater::checkForUpdates() {
-    // No update framework is linked yet, so a configured build has nothing to hand over to;
-    // the build refuses a real key until there is one.
-    if (m_isConfigured)
+void Updater::present(const update::UpdateStatus& status) {
+    using Phase = update::UpdateStatus::Phase;
+    // Automatic checks speak up only when there is something new; the user's own check
+    // shows every step.
+    const bool worthShowing = status.userInitiated || status.phase == Phase::available ||
+                              status.phase == Phase::availableForPackage;
+    if (!worthShowing) {
+        if (m_dialog && m_dialog->isVisible() && status.phase == Phase::idle)
+            m_dialog->hide();
         return;
+    }
+    if (!m_dialog)
+        m_dialog = std::make_unique<update::UpdateDialog>(*m_controller);
+    m_dialog->show(status);
+}
+
+void Updater::checkForUpdates() {
+    if (m_controller) {
+        m_controller->checkNow(true);
+        return;
+    }
     makeNotConfiguredAlert()->exec();
 }
 

@@ -1,0 +1,339 @@
+#include "settings/Updater.h"
+#include "settings/update/UpdateController.h"
+#include "settings/update/UpdateDialog.h"
+#include "shared/Preferences.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+using namespace markora;
+using namespace markora::update;
+using namespace std::chrono_literals;
+using Phase = UpdateStatus::Phase;
+
+namespace {
+
+// A minimal HTTP/1.1 server on 127.0.0.1 serving fixed bodies. A path marked as stalling
+// accepts the request and never answers.
+class LoopbackServer : public QObject {
+public:
+    LoopbackServer() {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+    }
+    void reset() {
+        m_stalling.clear();
+        m_bodies.clear();
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    void put(const QString& path, const QByteArray& body) { m_bodies[path] = body; }
+    void remove(const QString& path) { m_bodies.remove(path); }
+    void stall(const QString& path) { m_stalling.insert(path); }
+    int requests() const { return m_requests; }
+    void close() { m_server.close(); }
+
+private:
+    void serve(QTcpSocket* socket) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QByteArray request = socket->peek(8192);
+            if (!request.contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            ++m_requests;
+            const QString path = QString::fromLatin1(request.split(' ').value(1));
+            if (m_stalling.contains(path))
+                return;
+            const bool known = m_bodies.contains(path);
+            const QByteArray body = m_bodies.value(path, "not found");
+            socket->write((known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                          QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    }
+    QTcpServer m_server;
+    QMap<QString, QByteArray> m_bodies;
+    QSet<QString> m_stalling;
+    int m_requests = 0;
+};
+
+struct KeyPair {
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    KeyPair() {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(publicKey, secretKey);
+    }
+    QString publicBase64() const {
+        return QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64();
+    }
+    QByteArray sign(const QByteArray& data) const {
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(data.data()),
+                             data.size(), secretKey);
+        return QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64();
+    }
+};
+
+const QByteArray oldCopy = "#!/bin/sh\necho old-copy\n";
+const QByteArray newCopy = "#!/bin/sh\necho new-copy-0.2.0\n";
+
+class UpdateFlow : public ::testing::Test {
+public: // the table of bad answers reaches into the fixture
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        QDir(folder.path()).mkpath("Applications");
+        target = QDir(folder.path()).filePath("Applications/markora");
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(oldCopy);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        server.reset();
+        server.put("/markora-0.2.0", newCopy);
+        publish(release());
+        relaunched.clear();
+    }
+
+    QJsonObject release(const QByteArray& download = newCopy) {
+        return QJsonObject{
+            {"version", "0.2.0"},
+            {"build", 70},
+            {"releaseDate", "2026-12-01"},
+            {"notes", "Faster drawing."},
+            {"url", server.url("/markora-0.2.0").toString()},
+            {"sha256", QString::fromLatin1(
+                           QCryptographicHash::hash(download, QCryptographicHash::Sha256).toHex())},
+            {"size", download.size()},
+        };
+    }
+    void publish(const QJsonObject& feed) {
+        const QByteArray body = QJsonDocument(feed).toJson();
+        server.put("/feed.json", body);
+        server.put("/feed.json.sig", keys.sign(body));
+    }
+
+    std::unique_ptr<UpdateController> controller(InstallationKind kind,
+                                                 std::chrono::milliseconds stall = 10s) {
+        UpdateClient::Limits limits;
+        limits.stallTimeout = stall;
+        limits.feedTotalTimeout = 20s;
+        limits.downloadTotalTimeout = 20s;
+        UpdateController::Setup setup;
+        setup.currentVersion = "0.1.0";
+        setup.currentBuild = 66;
+        setup.installation = {kind, target};
+        setup.relaunchAt = [this](const QString& executable) { relaunched = executable; };
+        auto made = std::make_unique<UpdateController>(
+            std::make_unique<UpdateClient>(server.url("/feed.json"),
+                                           FeedSignature(keys.publicBase64()), limits),
+            std::move(setup), preferences);
+        return made;
+    }
+
+    // Waits until the controller has left the busy phases.
+    static Phase settle(UpdateController& updates) {
+        const bool done = QTest::qWaitFor(
+            [&] {
+                const Phase phase = updates.status().phase;
+                return phase != Phase::checking && phase != Phase::downloading;
+            },
+            30000);
+        EXPECT_TRUE(done) << "still busy: " << qPrintable(updates.status().title);
+        return updates.status().phase;
+    }
+
+    QByteArray installed() const {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList leftovers() const {
+        return QDir(QFileInfo(target).absolutePath())
+            .entryList({".markora-*"}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir folder;
+    QString target;
+    LoopbackServer server;
+    KeyPair keys;
+    Preferences preferences{QDir(folder.path()).filePath("prefs.conf")};
+    QString relaunched;
+};
+
+} // namespace
+
+TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::available) << qPrintable(updates->status().detail);
+    EXPECT_EQ(updates->status().title, "Markora 0.2.0 is available");
+    EXPECT_EQ(updates->status().notes, "Faster drawing.");
+    EXPECT_TRUE(QDateTime::fromString(preferences.value(UpdateController::lastCheckKey).toString(),
+                                      Qt::ISODate)
+                    .isValid())
+        << "the check is remembered across launches";
+
+    updates->installAndRestart();
+    ASSERT_EQ(settle(*updates), Phase::restarting) << qPrintable(updates->status().detail);
+    EXPECT_EQ(relaunched, target);
+    EXPECT_EQ(installed(), newCopy);
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(", "));
+
+    QProcess run;
+    run.start(target, {});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.readAllStandardOutput(), "new-copy-0.2.0\n");
+
+    // The old copy went to the trash rather than away.
+    bool oldInTrash = false;
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          "/Trash/files";
+    for (QDirIterator it(trash, QDir::Files | QDir::Hidden); it.hasNext();) {
+        QFile file(it.next());
+        oldInTrash |= file.open(QIODevice::ReadOnly) && file.readAll() == oldCopy;
+    }
+    EXPECT_TRUE(oldInTrash) << "looked in " << qPrintable(trash);
+}
+
+TEST_F(UpdateFlow, EveryBadAnswerLeavesTheCopyAsItWasAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(UpdateFlow&)> breakIt;
+        bool failsWhileChecking;
+        const char* saying;
+    };
+    const Case cases[] = {
+        {"feed that does not parse",
+         [](UpdateFlow& t) {
+             const QByteArray garbage = "{\"version\": \"0.2.0\", ";
+             t.server.put("/feed.json", garbage);
+             t.server.put("/feed.json.sig", t.keys.sign(garbage));
+         },
+         true, "could not be read"},
+        {"signature of other bytes",
+         [](UpdateFlow& t) { t.server.put("/feed.json.sig", t.keys.sign("something else")); },
+         true, "not signed"},
+        {"signature by another key",
+         [](UpdateFlow& t) {
+             KeyPair stranger;
+             QJsonObject feed = t.release();
+             t.server.put("/feed.json.sig", stranger.sign(QJsonDocument(feed).toJson()));
+         },
+         true, "not signed"},
+        {"no signature", [](UpdateFlow& t) { t.server.remove("/feed.json.sig"); }, true,
+         "no signature"},
+        {"download of the wrong size",
+         [](UpdateFlow& t) { t.server.put("/markora-0.2.0", newCopy + "x"); }, false,
+         "larger than announced"},
+        {"download cut short",
+         [](UpdateFlow& t) { t.server.put("/markora-0.2.0", newCopy.left(10)); }, false,
+         "announced size"},
+        {"download of the wrong content",
+         [](UpdateFlow& t) {
+             QByteArray other = newCopy;
+             other[12] = 'X';
+             t.server.put("/markora-0.2.0", other);
+         },
+         false, "checksum"},
+        {"server that stalls on the download",
+         [](UpdateFlow& t) { t.server.stall("/markora-0.2.0"); }, false, "in time"},
+        {"server that stalls on the feed", [](UpdateFlow& t) { t.server.stall("/feed.json"); },
+         true, "in time"},
+        {"no server at all", [](UpdateFlow& t) { t.server.close(); }, true, "Could not reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp(); // a fresh copy and a good feed for every case
+        auto updates = controller(InstallationKind::portable, 700ms);
+        if (c.failsWhileChecking)
+            c.breakIt(*this);
+        updates->checkNow(true);
+        if (!c.failsWhileChecking) {
+            ASSERT_EQ(settle(*updates), Phase::available);
+            c.breakIt(*this);
+            updates->installAndRestart();
+        }
+        EXPECT_EQ(settle(*updates), Phase::failed);
+        EXPECT_TRUE(updates->status().detail.contains(c.saying))
+            << qPrintable(updates->status().detail);
+        EXPECT_TRUE(updates->status().detail.contains("was not changed"));
+        EXPECT_EQ(installed(), oldCopy);
+        EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(", "));
+        EXPECT_TRUE(relaunched.isEmpty());
+    }
+}
+
+TEST_F(UpdateFlow, PackageInstallsAreLeftToThePackageManager) {
+    auto updates = controller(InstallationKind::package);
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::availableForPackage);
+    EXPECT_EQ(updates->status().title, "Markora 0.2.0 is available");
+    EXPECT_TRUE(updates->status().detail.contains("package manager"));
+    updates->installAndRestart(); // not offered, and does nothing if called anyway
+    EXPECT_EQ(updates->status().phase, Phase::availableForPackage);
+    EXPECT_EQ(installed(), oldCopy);
+}
+
+TEST_F(UpdateFlow, TheSameVersionIsUpToDate) {
+    QJsonObject same = release();
+    same["version"] = "0.1.0";
+    same["build"] = 66;
+    publish(same);
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::upToDate);
+    EXPECT_EQ(updates->status().title, "Markora is up to date");
+}
+
+TEST_F(UpdateFlow, ABuildTreeSaysUpdatesAreOffAndAsksNoServer) {
+    // The test executable itself lives in a build tree, so the real updater sees one.
+    Updater updater(keys.publicBase64(), server.url("/feed.json").toString(), &preferences);
+    ASSERT_TRUE(updater.isConfigured());
+    updater.checkForUpdates();
+    ASSERT_NE(updater.dialog(), nullptr);
+    EXPECT_TRUE(updater.dialog()->isVisible());
+    EXPECT_EQ(updater.dialog()->titleLabel()->text(), "Updates are off for development builds");
+    EXPECT_EQ(updater.dialog()->primaryButton()->text(), "OK");
+
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true); // a real request, as a marker that the server answers
+    settle(*updates);
+    EXPECT_EQ(server.requests(), 2) << "the feed and its signature, none from the build tree";
+}
+
+TEST_F(UpdateFlow, TheWindowOffersInstallAndRestartThenLater) {
+    auto updates = controller(InstallationKind::portable);
+    UpdateDialog dialog(*updates);
+    updates->onStatusChanged = [&](const UpdateStatus& status) { dialog.show(status); };
+    updates->checkNow(true);
+    EXPECT_EQ(dialog.titleLabel()->text(), "Checking for updates…");
+    EXPECT_EQ(dialog.primaryButton()->text(), "Cancel");
+    ASSERT_EQ(settle(*updates), Phase::available);
+    EXPECT_EQ(dialog.primaryButton()->text(), "Install and Restart");
+    EXPECT_TRUE(dialog.primaryButton()->isDefault());
+    EXPECT_EQ(dialog.secondaryButton()->text(), "Later");
+    dialog.secondaryButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(installed(), oldCopy);
+}
