@@ -105,6 +105,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Before any window of ours exists: a portable copy may move and reopen from there.
     MoveToApplications(m_preferences, MoveToApplications::placesOfThisCopy())
         .promptToMoveIfNeeded();
+    if (platform::isRelaunching())
+        return; // the moved copy carries on; this one only waits to hand over and quit
     Updater::shared();
     ToastHUD::shared().setStacking(m_platform.stacking.get());
     StaleTokenBanner::shared().setStacking(m_platform.stacking.get());

@@ -1,8 +1,7 @@
 #include "app/SessionKeeper.h"
 
-#include "platform/Relaunch.h"
-
 #include "canvas/CanvasView.h"
+#include "platform/Relaunch.h"
 
 #include <algorithm>
 #include <atomic>

@@ -145,10 +145,16 @@ int main(int argc, char* argv[]) {
         markora::captionEditorFactory());
     markora::RemoteControl remote(*delegate, markora::ToolController::shared());
     if (instance)
-        instance->startServing([&remote](const QByteArray& line) { return remote.handleLine(line); });
+        instance->startServing([&remote](const QByteArray& line) {
+            // A copy that hands over to its successor has nothing running to command.
+            if (markora::platform::isRelaunching())
+                return QByteArrayLiteral("error Markora is restarting");
+            return remote.handleLine(line);
+        });
     delegate->applicationDidFinishLaunching();
     // The command that started this instance, now that there is one to carry it out.
-    if (request.command.verb != markora::RemoteCommand::Verb::reopen)
+    if (request.command.verb != markora::RemoteCommand::Verb::reopen &&
+        !markora::platform::isRelaunching())
         remote.perform(request.command);
 
     const int status = QApplication::exec();
