@@ -9,7 +9,6 @@
 #include "overlay/OverlayWindowController.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Relaunch.h"
-#include "settings/MoveToApplications.h"
 #include "settings/Updater.h"
 #include "shared/NonKeyToolbarPanel.h"
 #include "shared/NotificationNames.h"
@@ -86,9 +85,6 @@ QString AppDelegate::forceOnboardingMarkerPath() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    // Before any window of ours exists: a portable copy may move and reopen from there.
-    MoveToApplications(m_preferences, MoveToApplications::placesOfThisCopy())
-        .promptToMoveIfNeeded();
     Updater::shared();
     ToastHUD::shared().setStacking(m_platform.stacking.get());
 

@@ -6,6 +6,7 @@
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "settings/MoveToApplications.h"
 #include "shared/AppInfo.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
@@ -146,6 +147,10 @@ int main(int argc, char* argv[]) {
     markora::RemoteControl remote(*delegate, markora::ToolController::shared());
     if (instance)
         instance->startServing([&remote](const QByteArray& line) { return remote.handleLine(line); });
+    // Before any window of ours exists: a portable copy may move and reopen from there.
+    markora::MoveToApplications(markora::Preferences::standard(),
+                                markora::MoveToApplications::placesOfThisCopy())
+        .promptToMoveIfNeeded();
     delegate->applicationDidFinishLaunching();
     // The command that started this instance, now that there is one to carry it out.
     if (request.command.verb != markora::RemoteCommand::Verb::reopen)
