@@ -13,7 +13,6 @@
 #include "platform/Permissions.h"
 #include "platform/Relaunch.h"
 #include "platform/TaskbarEntry.h"
-#include "settings/MoveToApplications.h"
 #include "settings/OnboardingWindowController.h"
 #include "settings/PermissionActions.h"
 #include "settings/SettingsWindowController.h"
@@ -102,11 +101,6 @@ QString AppDelegate::forceOnboardingMarkerPath() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     setUpPermissions();
-    // Before any window of ours exists: a portable copy may move and reopen from there.
-    MoveToApplications(m_preferences, MoveToApplications::placesOfThisCopy())
-        .promptToMoveIfNeeded();
-    if (platform::isRelaunching())
-        return; // the moved copy carries on; this one only waits to hand over and quit
     Updater::shared();
     ToastHUD::shared().setStacking(m_platform.stacking.get());
     StaleTokenBanner::shared().setStacking(m_platform.stacking.get());

@@ -6,6 +6,7 @@
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "settings/MoveToApplications.h"
 #include "shared/AppInfo.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
@@ -151,7 +152,13 @@ int main(int argc, char* argv[]) {
                 return QByteArrayLiteral("error Markora is restarting");
             return remote.handleLine(line);
         });
-    delegate->applicationDidFinishLaunching();
+    // Before any window of ours exists: a portable copy may move and reopen from there.
+    markora::MoveToApplications(markora::Preferences::standard(),
+                                markora::MoveToApplications::placesOfThisCopy())
+        .promptToMoveIfNeeded();
+    // A copy that moved itself only waits to hand over to the moved one, then quits.
+    if (!markora::platform::isRelaunching())
+        delegate->applicationDidFinishLaunching();
     // The command that started this instance, now that there is one to carry it out.
     if (request.command.verb != markora::RemoteCommand::Verb::reopen &&
         !markora::platform::isRelaunching())

@@ -155,7 +155,8 @@ SingleInstance::Probe SingleInstance::exchange(const QByteArray& line,
     sockaddr_un address{};
     if (!fillAddress(socketPath(), &address))
         return Probe::notServed;
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking, so that an instance with a full backlog cannot hold a launch forever.
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
         return Probe::notServed;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
@@ -175,6 +176,12 @@ SingleInstance::Probe SingleInstance::exchange(const QByteArray& line,
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN) {
+                pollfd pfd{fd.get(), POLLOUT, 0};
+                if (::poll(&pfd, 1, millisecondsLeft(deadline)) > 0)
+                    continue;
+                return Probe::noAnswer;
+            }
             return Probe::closed;
         }
         sent += n;
@@ -189,7 +196,7 @@ SingleInstance::Probe SingleInstance::exchange(const QByteArray& line,
             return Probe::noAnswer;
         char buffer[maxLineLength];
         const auto n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             return Probe::closed;
