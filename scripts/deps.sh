@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a Markora command needs, only those missing.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|test|bench
 set -euo pipefail
 
 build_packages=(
@@ -14,11 +14,14 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
 )
+# The peer the drag benchmark measures Markora against.
+bench_packages=(gromit-mpx)
 
 case "${1:-}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 build|test" >&2; exit 2 ;;
+    bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
