@@ -329,11 +329,6 @@ QRect AppDelegate::visibleArea(QScreen& screen) {
     return platform::visibleArea(screen, *m_platform.reservedAreas);
 }
 
-QRect AppDelegate::toolbarFrame() {
-    const QWidget* panel = m_toolbar->panel();
-    return panel && panel->isVisible() ? panel->frameGeometry() : QRect();
-}
-
 bool AppDelegate::whiteboardIsKey() {
     return m_whiteboard && m_whiteboard->isKeyWindow();
 }

@@ -75,7 +75,6 @@ private:
     QScreen* toolbarScreen() override;
     CanvasView* canvasForScreen(QScreen* screen) override;
     QRect visibleArea(QScreen& screen) override;
-    QRect toolbarFrame() override;
     bool whiteboardIsKey() override;
     std::optional<QImage> renderWhiteboard() override;
     void suspendForCapture() override;

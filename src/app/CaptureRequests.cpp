@@ -90,9 +90,6 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
             deliver(destination, *image, guardedScreen);
         },
         this);
-    const QRect toolbar = m_targets.toolbarFrame() & screen->geometry();
-    if (!toolbar.isEmpty())
-        grab->watch(toolbar.translated(-screen->geometry().topLeft()));
     grab->start();
 }
 

@@ -31,9 +31,6 @@ public:
     virtual CanvasView* canvasForScreen(QScreen* screen) = 0;
     // The part of the display left when panels and docks are taken off, in global points.
     virtual QRect visibleArea(QScreen& screen) = 0;
-    // Where the toolbar shows, in global points; empty when it is hidden. It is withdrawn
-    // last, so a display that no longer shows it shows none of our windows.
-    virtual QRect toolbarFrame() = 0;
     // The whiteboard's picture when the whiteboard window has the keyboard.
     virtual bool whiteboardIsKey() = 0;
     virtual std::optional<QImage> renderWhiteboard() = 0;

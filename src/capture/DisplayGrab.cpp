@@ -25,7 +25,7 @@ void DisplayGrab::start() {
         finish(std::nullopt);
         return;
     }
-    m_withOurs = look();
+    m_withOurs = m_grabber.grab(*m_screen);
     if (m_hooks.withdraw)
         m_hooks.withdraw();
     m_elapsed.start();
@@ -37,7 +37,7 @@ void DisplayGrab::poll() {
         finish(std::nullopt);
         return;
     }
-    QImage current = look();
+    QImage current = m_grabber.grab(*m_screen);
     const qint64 now = m_elapsed.elapsed();
     const bool steady = !current.isNull() && current == m_previous;
     if (!steady)
@@ -47,14 +47,8 @@ void DisplayGrab::poll() {
     const bool settled = steady && steadyFor >= (changed ? m_timing.settleWhenChanged
                                                          : m_timing.settleWhenUnchanged);
     m_previous = std::move(current);
-    if (!settled && now < m_timing.giveUpAfter)
-        return;
-    QImage picture = m_watch.isEmpty() ? m_previous : m_grabber.grab(*m_screen);
-    finish(picture.isNull() ? std::nullopt : std::optional<QImage>(std::move(picture)));
-}
-
-QImage DisplayGrab::look() {
-    return m_watch.isEmpty() ? m_grabber.grab(*m_screen) : m_grabber.grabArea(*m_screen, m_watch);
+    if (settled || now >= m_timing.giveUpAfter)
+        finish(m_previous.isNull() ? std::nullopt : std::optional<QImage>(m_previous));
 }
 
 void DisplayGrab::finish(std::optional<QImage> image) {

@@ -31,13 +31,12 @@ public:
 
     // Timing of the wait, in milliseconds.
     struct Timing {
-        int pollInterval = 4;
+        int pollInterval = 8;
         int settleWhenUnchanged = 120; // nothing of ours showed: accept a steady picture
         int giveUpAfter = 1500;        // accept what there is
         // Our windows are gone: the picture must hold this long, so that a frame of a
-        // fade (which may repeat between two polls) is never taken for the result. Fading
-        // compositors step every 10 ms or so; two steps' time is enough.
-        int settleWhenChanged = 20;
+        // fade (which may repeat between two polls) is never taken for the result.
+        int settleWhenChanged = 40;
     };
 
     DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,
@@ -45,18 +44,11 @@ public:
     DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,
                 Completion completion, Timing timing, QObject* parent = nullptr);
 
-    // Where our windows show most plainly (the toolbar), in the screen's own coordinates.
-    // Only that part of the display is read while waiting for them to go, which is much
-    // cheaper than reading all of it on every poll; the whole display is read once at the
-    // end. Without it, the whole display is watched.
-    void watch(const QRect& area) { m_watch = area; }
-
     // Starts the grab; the object deletes itself after the completion has run.
     void start();
 
 private:
     void poll();
-    QImage look();
     void finish(std::optional<QImage> image);
 
     QPointer<QScreen> m_screen;
@@ -64,7 +56,6 @@ private:
     Hooks m_hooks;
     Completion m_completion;
     Timing m_timing;
-    QRect m_watch;
     QImage m_withOurs;
     QImage m_previous;
     QElapsedTimer m_elapsed;

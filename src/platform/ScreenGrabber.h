@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
 
 #include <memory>
 
@@ -15,8 +14,6 @@ public:
     virtual ~ScreenGrabber() = default;
     // The whole screen at its device pixel ratio; null when it cannot be read.
     virtual QImage grab(QScreen& screen) = 0;
-    // A part of it, in the screen's own coordinates (points from its top-left corner).
-    virtual QImage grabArea(QScreen& screen, const QRect& area);
 };
 
 std::unique_ptr<ScreenGrabber> createX11ScreenGrabber();

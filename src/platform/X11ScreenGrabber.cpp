@@ -13,20 +13,9 @@ public:
         const QRect geometry = screen.geometry();
         return screen.grabWindow(0, 0, 0, geometry.width(), geometry.height()).toImage();
     }
-
-    QImage grabArea(QScreen& screen, const QRect& area) override {
-        return screen.grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    }
 };
 
 } // namespace
-
-QImage ScreenGrabber::grabArea(QScreen& screen, const QRect& area) {
-    const QImage whole = grab(screen);
-    const qreal ratio = whole.devicePixelRatio();
-    return whole.copy(QRect((QRectF(area).topLeft() * ratio).toPoint(),
-                            (QSizeF(area.size()) * ratio).toSize()));
-}
 
 std::unique_ptr<ScreenGrabber> createX11ScreenGrabber() {
     return std::make_unique<X11ScreenGrabber>();

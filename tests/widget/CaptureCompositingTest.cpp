@@ -78,18 +78,10 @@ namespace {
 struct ScriptedGrabber : platform::ScreenGrabber {
     std::vector<QImage> pictures;
     std::size_t next = 0;
-    QStringList reads;
     QImage grab(QScreen&) override {
-        reads << "whole";
         const QImage& picture = pictures[std::min(next, pictures.size() - 1)];
         ++next;
         return picture;
-    }
-    QImage grabArea(QScreen&, const QRect& area) override {
-        reads << "area";
-        const QImage& picture = pictures[std::min(next, pictures.size() - 1)];
-        ++next;
-        return picture.copy(area);
     }
 };
 
@@ -99,8 +91,7 @@ QImage solid(QColor color) {
     return image;
 }
 
-std::optional<QImage> runGrab(ScriptedGrabber& grabber, QStringList& log,
-                              const QRect& watch = {}) {
+std::optional<QImage> runGrab(ScriptedGrabber& grabber, QStringList& log) {
     std::optional<QImage> result;
     bool done = false;
     auto* grab = new DisplayGrab(
@@ -112,7 +103,6 @@ std::optional<QImage> runGrab(ScriptedGrabber& grabber, QStringList& log,
             done = true;
         },
         DisplayGrab::Timing{1, 30, 2000});
-    grab->watch(watch);
     grab->start();
     QElapsedTimer timer;
     timer.start();
@@ -155,21 +145,4 @@ TEST(DisplayGrab, AcceptsASteadyPictureWhenNothingOfOursWasShowing) {
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, solid(Qt::blue));
     EXPECT_EQ(log, (QStringList{"withdraw", "done", "restore"}));
-}
-
-// Watching the toolbar's corner: only that is read until our windows are gone, then the
-// whole display once.
-TEST(DisplayGrab, WatchesOnlyTheToolbarUntilItIsGone) {
-    ScriptedGrabber grabber;
-    QImage ours = solid(Qt::blue);
-    ours.setPixel(1, 1, qRgb(255, 0, 0));
-    const QImage desktop = solid(Qt::blue);
-    grabber.pictures = {ours, ours, desktop};
-    QStringList log;
-    const auto image = runGrab(grabber, log, QRect(0, 0, 4, 4));
-    ASSERT_TRUE(image);
-    EXPECT_EQ(*image, desktop);
-    EXPECT_EQ(grabber.reads.last(), "whole");
-    EXPECT_EQ(grabber.reads.count("whole"), 1);
-    EXPECT_GE(grabber.reads.count("area"), 3);
 }

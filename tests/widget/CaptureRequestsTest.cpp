@@ -25,11 +25,9 @@ struct FakeTargets : CaptureTargets {
     std::optional<QImage> whiteboardImage;
     bool withdrawn = false;
     std::optional<QRect> visible;
-    QRect toolbar;
 
     QScreen* toolbarScreen() override { return QGuiApplication::primaryScreen(); }
     CanvasView* canvasForScreen(QScreen*) override { return canvas; }
-    QRect toolbarFrame() override { return toolbar; }
     QRect visibleArea(QScreen& screen) override {
         return visible.value_or(screen.availableGeometry());
     }
@@ -168,7 +166,6 @@ TEST_F(CaptureRequestsTest, OverlappingCapturesWithdrawOurWindowsOnceAndNeverGra
         Annotation::make(Tool::line, QColor(255, 0, 0), 8, {QPointF(100, 100), QPointF(300, 100)}))
         .apply(canvas.store(), canvas.undoManager());
     targets.canvas = &canvas;
-    targets.toolbar = QRect(0, 0, 10, 10);
 
     std::vector<QImage> pictures;
     overlapping.presentSavePanel = [&](const QImage& image, std::function<void()> completion,
