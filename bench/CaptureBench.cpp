@@ -2,6 +2,8 @@
 #include "capture/CaptureCompositor.h"
 #include "capture/CaptureOutput.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -50,6 +52,23 @@ template <const char* Format> void Encode(benchmark::State& state) {
         benchmark::DoNotOptimize(encodeImage(image, Format));
 }
 
+// The same picture through Qt's PNG writer at its default settings, as a yardstick for
+// the clipboard's encoding.
+void EncodePngQtDefaults(benchmark::State& state) {
+    const QSize size = sizeFor(state);
+    const QRect frame(QPoint(0, 0), size);
+    const auto plan = planCapture(frame, frame, size, CaptureArea::fullScreen);
+    const QImage image = *compositeCapture(syntheticDisplay(size), *plan,
+                                           bench::mixedMarks(100, QSizeF(size)), size.height());
+    for (auto _ : state) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+        benchmark::DoNotOptimize(data);
+    }
+}
+
 constexpr char png[] = "png";
 constexpr char tiff[] = "tiff";
 
@@ -62,3 +81,4 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(CaptureComposite)->Apply(sizes);
 BENCHMARK(Encode<png>)->Name("EncodePng")->Apply(sizes);
 BENCHMARK(Encode<tiff>)->Name("EncodeTiff")->Apply(sizes);
+BENCHMARK(EncodePngQtDefaults)->Apply(sizes);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a Markora command needs, only those missing.
-# Usage: scripts/deps.sh build|test|package|fuzz|soak
+# Usage: scripts/deps.sh build|test|package|fuzz|soak|bench
 set -euo pipefail
 
 build_packages=(
@@ -19,6 +19,8 @@ package_packages=(dpkg-dev lintian)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.
 fuzz_packages=(clang libclang-rt-14-dev)
 soak_packages=(xrestop)
+# The peer the drag benchmark measures Markora against.
+bench_packages=(gromit-mpx)
 
 case "${1:-}" in
     build) wanted=("${build_packages[@]}") ;;
@@ -28,6 +30,8 @@ case "${1:-}" in
     fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
     soak) wanted=("${build_packages[@]}" "${test_packages[@]}" "${soak_packages[@]}") ;;
     *) echo "usage: $0 build|test|fuzz|soak" >&2; exit 2 ;;
+    bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

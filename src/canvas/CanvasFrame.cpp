@@ -185,16 +185,19 @@ bool CanvasFrame::followStoreChange(const AnnotationStore& store, QRectF& change
     }
     case Kind::replaced:
         if (marks.empty()) {
-            m_clearedLayer = std::move(m_layer);
-            m_clearedBounds = std::move(m_bounds);
+            // A fresh picture of this size costs more in page faults than the fill; the
+            // one kept from before, if any, is reused.
+            std::swap(m_layer, m_clearedLayer);
+            if (m_layer.size() == m_clearedLayer.size())
+                m_layer.fill(Qt::transparent);
+            else
+                m_layer = blankImage(m_size, m_dpr);
+            m_clearedBounds = std::exchange(m_bounds, {});
             m_clearedMarks = change.previous;
-            m_layer = blankImage(m_size, m_dpr);
-            m_bounds.clear();
         } else if (!m_clearedLayer.isNull() && m_bounds.empty() && marks == m_clearedMarks) {
             // The marks of the last clear come back: so does their picture.
-            m_layer = std::exchange(m_clearedLayer, QImage());
-            m_bounds = std::move(m_clearedBounds);
-            m_clearedBounds.clear();
+            std::swap(m_layer, m_clearedLayer);
+            m_bounds = std::exchange(m_clearedBounds, {});
             m_clearedMarks.clear();
         } else {
             return false;
@@ -238,7 +241,14 @@ void CanvasFrame::repaintLayerRegion(const QRectF& canvasRect, std::span<const A
 }
 
 void CanvasFrame::paintFrameFromLayer(const Annotation* inProgress) {
-    m_frame = m_layer.copy();
+    // Copied into the frame's own memory when it fits, without a fresh allocation.
+    if (m_frame.size() == m_layer.size() && m_frame.format() == m_layer.format() &&
+        m_frame.isDetached() && m_frame.bytesPerLine() == m_layer.bytesPerLine()) {
+        std::memcpy(m_frame.bits(), m_layer.constBits(), std::size_t(m_layer.sizeInBytes()));
+        m_frame.setDevicePixelRatio(m_layer.devicePixelRatio());
+    } else {
+        m_frame = m_layer.copy();
+    }
     m_lastRepainted = m_frame.rect();
     if (!inProgress)
         return;

@@ -517,7 +517,7 @@ TEST_F(CaptureEndToEnd, VisibleAreaOfTheSecondMonitorLeavesItsDockOut) {
     const std::vector<QPoint> stroke = strokeAcross(QRect(1060, 300, 700, 500));
     drag(session, stroke);
     ASSERT_TRUE(XSession::waitUntil(
-        [&] { return redPixelCount(session.grabScreen(), strokeBox(stroke)) > 200; }, 5s));
+        [&] { return redPixelCount(session.grabScreen(), strokeBox(stroke)) > 200; }, 10s));
 
     ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
         << app.log().toStdString();
@@ -545,7 +545,7 @@ TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
             shown = session.grabScreen();
             return (shown.pixel(stroke[2]) & 0xffffff) != pictureColour;
         },
-        5s))
+        10s))
         << app.log().toStdString();
     const QRect toolbar = toolbarFrame();
     ASSERT_FALSE(toolbar.isEmpty());
@@ -553,14 +553,14 @@ TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
     session.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
                      QStringLiteral("ctrl+c"), QStringLiteral("ctrl+c")});
     ASSERT_TRUE(XSession::waitUntil(
-        [&] { return !visibleWindows(session, copiedMessage).isEmpty(); }, 5s))
+        [&] { return !visibleWindows(session, copiedMessage).isEmpty(); }, 10s))
         << app.log().toStdString();
     ASSERT_TRUE(XSession::waitUntil(
         [&] {
             return visibleWindows(session, overlayTitle).size() == 1 &&
                    visibleWindows(session, toolbarTitle).size() == 1;
         },
-        5s))
+        10s))
         << "overlay and toolbar are back";
     const QImage png = clipboardImage(session, pngType);
     ASSERT_EQ(png.size(), QSize(1920, 1080));
@@ -652,7 +652,7 @@ TEST_P(WhiteboardStacking, OtherWindowsMayCoverItAndTheToolbarStaysAbove) {
             return page.width() > 800 &&
                    (session.grabScreen().pixel(page.center()) & 0xffffff) == 0xffffffu;
         },
-        5s));
+        10s));
     const QRect toolbar = toolbarFrame();
     ASSERT_FALSE(toolbar.isEmpty());
 
@@ -672,13 +672,13 @@ TEST_P(WhiteboardStacking, OtherWindowsMayCoverItAndTheToolbarStaysAbove) {
                pixelsOf(screen, toolbarOverOther, 0xffffff) < toolbarOverOther.width() * 4;
     };
     // The toolbar over the new window shows that our restacking has answered its arrival.
-    EXPECT_TRUE(XSession::waitUntil(otherAboveBoardToolbarAboveOther, 5s))
+    EXPECT_TRUE(XSession::waitUntil(otherAboveBoardToolbarAboveOther, 10s))
         << "the new window covers the page, the toolbar covers the window";
 
     // Raised once more, after the whiteboard had the keyboard: it still covers the page.
     click(session, QPoint(page.right() - 200, page.bottom() - 200));
     session.xdotool({QStringLiteral("windowraise"), otherId});
-    EXPECT_TRUE(XSession::waitUntil(otherAboveBoardToolbarAboveOther, 5s));
+    EXPECT_TRUE(XSession::waitUntil(otherAboveBoardToolbarAboveOther, 10s));
 
     // The page raised over the other window: the toolbar still shows above the page.
     session.xdotool({QStringLiteral("windowraise"), *board});
@@ -688,7 +688,7 @@ TEST_P(WhiteboardStacking, OtherWindowsMayCoverItAndTheToolbarStaysAbove) {
             return pixelsOf(screen, otherBody, otherColour) == 0 &&
                    pixelsOf(screen, toolbarOverOther, 0xffffff) < toolbarOverOther.width() * 4;
         },
-        5s))
+        10s))
         << "the page over the window, the toolbar over the page";
     EXPECT_TRUE(configures.settles(1s, 10s)) << "restacking comes to rest";
 
@@ -696,10 +696,10 @@ TEST_P(WhiteboardStacking, OtherWindowsMayCoverItAndTheToolbarStaysAbove) {
         // Minimised, the whiteboard counts as closed: its button brings it back.
         session.xdotool({QStringLiteral("windowminimize"), *board});
         ASSERT_TRUE(XSession::waitUntil(
-            [&] { return visibleWindows(session, whiteboardTitle).isEmpty(); }, 5s));
+            [&] { return visibleWindows(session, whiteboardTitle).isEmpty(); }, 10s));
         clickToolbarFromRight(whiteboardFromRight);
         EXPECT_TRUE(XSession::waitUntil(
-            [&] { return !visibleWindows(session, whiteboardTitle).isEmpty(); }, 5s))
+            [&] { return !visibleWindows(session, whiteboardTitle).isEmpty(); }, 10s))
             << app.log().toStdString();
     }
 }

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# CPU cost of one pen drag, Markora next to Gromit-MPX in one run.
+#
+# Starts a private Xvfb (1600x900) with picom (xrender backend), then for each program:
+# starts it, drives one left-button drag of 2,000 motion events with xdotool (many
+# mousemoves per xdotool process, so the driver stays cheap), waits until the program is
+# idle again, and reads the CPU seconds (user + system, from /proc/<pid>/stat) that the
+# program, the X server and the compositor spent from the press to the end. A screenshot
+# before and after checks that the program actually drew.
+#
+# Usage: bench/drag_cpu.sh MARKORA_EXECUTABLE [ROUNDS]
+# Gromit-MPX (Debian package gromit-mpx) is measured when it is installed.
+set -euo pipefail
+
+markora=${1:?usage: $0 MARKORA_EXECUTABLE [ROUNDS]}
+rounds=${2:-3}
+events=2000
+per_process=250
+width=1600
+height=900
+
+for tool in Xvfb picom xdotool import compare; do
+    command -v "$tool" >/dev/null || { echo "drag_cpu: $tool is missing (scripts/deps.sh bench)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display_number=$((200 + RANDOM % 300))
+while [ -e "/tmp/.X11-unix/X$display_number" ]; do display_number=$((display_number + 1)); done
+export DISPLAY=":$display_number"
+Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xserver=$!
+pids+=("$xserver")
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+picom --backend xrender --config /dev/null >"$work/picom.log" 2>&1 &
+compositor=$!
+pids+=("$compositor")
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+done
+sleep 0.5
+
+# CPU seconds (user + system) of a process.
+cpu() {
+    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
+}
+
+# Waits until a process has used no CPU for 0.5 s (at most 20 s).
+wait_idle() {
+    local last now same=0
+    last=$(cpu "$1")
+    for _ in $(seq 200); do
+        sleep 0.1
+        now=$(cpu "$1")
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 5 ] && return 0
+        else
+            same=0
+        fi
+        last=$now
+    done
+}
+
+# The drag: a zigzag over the middle of the screen, split into xdotool processes.
+drag() {
+    local i=0 x y args
+    xdotool mousemove 300 300 mousedown 1
+    while [ "$i" -lt "$events" ]; do
+        args=()
+        for _ in $(seq "$per_process"); do
+            x=$((300 + (i * 7) % 1000))
+            y=$((300 + ((i * 7) / 1000) * 40 % 300 + (i % 10)))
+            args+=(mousemove "$x" "$y" sleep 0.002)
+            i=$((i + 1))
+        done
+        xdotool "${args[@]}"
+    done
+    xdotool mouseup 1
+}
+
+start_markora() {
+    mkdir -p "$work/home/config" "$work/home/data" "$work/home/runtime"
+    chmod 700 "$work/home/runtime"
+    XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+        XDG_RUNTIME_DIR="$work/home/runtime" "$markora" --annotate pen >"$work/markora.log" 2>&1 &
+    app=$!
+    for _ in $(seq 200); do
+        xdotool search --onlyvisible --name '^Markora Overlay$' >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "drag_cpu: Markora did not show its overlay" >&2
+    cat "$work/markora.log" >&2
+    return 1
+}
+
+start_gromit() {
+    gromit-mpx >"$work/gromit.log" 2>&1 &
+    app=$!
+    for _ in $(seq 200); do
+        xdotool search --class gromit >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    sleep 1
+    xdotool key F9 # start painting
+    sleep 0.5
+}
+
+# Runs one measured drag of the program named $1; prints "app xserver compositor changed".
+measure() {
+    local name=$1 app=""
+    "start_$name"
+    pids+=("$app")
+    wait_idle "$app"
+    import -window root "$work/before.png"
+    local a0 x0 c0 a1 x1 c1
+    a0=$(cpu "$app"); x0=$(cpu "$xserver"); c0=$(cpu "$compositor")
+    drag
+    wait_idle "$app"
+    a1=$(cpu "$app"); x1=$(cpu "$xserver"); c1=$(cpu "$compositor")
+    import -window root "$work/after.png"
+    local changed
+    changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
+    changed=${changed%% *}
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    sleep 0.3
+    awk -v a="$a1" -v b="$a0" -v x="$x1" -v y="$x0" -v c="$c1" -v d="$c0" -v n="$changed" \
+        'BEGIN { printf "%.2f %.2f %.2f %s\n", a - b, x - y, c - d, n }'
+}
+
+programs=(markora)
+if command -v gromit-mpx >/dev/null; then programs+=(gromit); else
+    echo "drag_cpu: gromit-mpx is not installed; measuring Markora alone" >&2
+fi
+
+printf '%-8s %5s %8s %8s %11s %8s %10s\n' program round app_s xserver_s compositor_s total_s drawn_px
+declare -A app_sum total_sum
+for round in $(seq "$rounds"); do
+    for name in "${programs[@]}"; do
+        read -r a x c n < <(measure "$name")
+        printf '%-8s %5d %8.2f %8.2f %11.2f %8.2f %10s\n' "$name" "$round" "$a" "$x" "$c" \
+            "$(awk -v a="$a" -v x="$x" -v c="$c" 'BEGIN { print a + x + c }')" "$n"
+        if [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
+            echo "drag_cpu: $name did not draw (only $n pixels changed)" >&2
+        fi
+        app_sum[$name]=$(awk -v s="${app_sum[$name]:-0}" -v a="$a" 'BEGIN { print s + a }')
+        total_sum[$name]=$(awk -v s="${total_sum[$name]:-0}" -v a="$a" -v x="$x" -v c="$c" \
+            'BEGIN { print s + a + x + c }')
+    done
+done
+
+if [ "${#programs[@]}" -gt 1 ]; then
+    awk -v ma="${app_sum[markora]}" -v ga="${app_sum[gromit]}" \
+        -v mt="${total_sum[markora]}" -v gt="${total_sum[gromit]}" 'BEGIN {
+        printf "Markora / Gromit-MPX, app alone:                  %.2f\n", ma / ga
+        printf "Markora / Gromit-MPX, app + X server + compositor: %.2f\n", mt / gt
+    }'
+fi
