@@ -26,12 +26,10 @@ case "${1:-}" in
     build) wanted=("${build_packages[@]}") ;;
     test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
     package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
-    *) echo "usage: $0 build|test|package" >&2; exit 2 ;;
     fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
     soak) wanted=("${build_packages[@]}" "${test_packages[@]}" "${soak_packages[@]}") ;;
-    *) echo "usage: $0 build|test|fuzz|soak" >&2; exit 2 ;;
     bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+    *) echo "usage: $0 build|test|package|fuzz|soak|bench" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
