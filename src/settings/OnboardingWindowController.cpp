@@ -63,8 +63,8 @@ PermissionRow::PermissionRow(Spec spec, QWidget* parent)
     texts->addWidget(m_nameLabel);
     m_descLabel = new QLabel(m_spec.description);
     m_descLabel->setFont(sized(font(), 9.0));
-    m_descLabel->setMinimumWidth(0);
-    m_descLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Wrapped rather than cut off: the row grows to show the whole description.
+    m_descLabel->setWordWrap(true);
     texts->addWidget(m_descLabel);
     line->addLayout(texts, 1);
 

@@ -42,9 +42,12 @@ QPixmap sidebarIcon(SettingsSection section, qreal devicePixelRatio) {
 namespace {
 
 QIcon sidebarIconSet(SettingsSection section) {
+    // The tile keeps its colours when selected, instead of the style's selection tint.
     QIcon icon;
-    icon.addPixmap(sidebarIcon(section, 1.0));
-    icon.addPixmap(sidebarIcon(section, 2.0));
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(sidebarIcon(section, ratio), QIcon::Normal);
+        icon.addPixmap(sidebarIcon(section, ratio), QIcon::Selected);
+    }
     return icon;
 }
 

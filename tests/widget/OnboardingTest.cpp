@@ -56,6 +56,14 @@ TEST_F(Onboarding, BothGrantedShowsStartAnnotatingFromTheFirstRefreshAndReturnEn
         EXPECT_TRUE(row->grantedPill()->isVisible());
         EXPECT_FALSE(row->grantButton()->isVisible());
     }
+    for (const qreal ratio : {1.0, 2.0}) {
+        QImage image(window->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        window->render(&image);
+        QDir().mkpath(QStringLiteral(MARKORA_TEST_OUTPUT_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(MARKORA_TEST_OUTPUT_DIR "/onboarding%1.png")
+                                   .arg(ratio > 1 ? QStringLiteral("@2x") : QString())));
+    }
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(window->isVisible());
