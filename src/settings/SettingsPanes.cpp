@@ -1,7 +1,10 @@
 #include "settings/SettingsPanes.h"
 
+#include "settings/LoginItem.h"
+
 #include "platform/Permissions.h"
 #include "settings/AboutInfo.h"
+#include "settings/LoginItem.h"
 #include "settings/PermissionActions.h"
 #include "settings/SettingsForm.h"
 #include "settings/ShortcutRecorder.h"
@@ -18,7 +21,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace markora {
 
@@ -94,6 +100,19 @@ std::vector<SwitchBinding> generalSwitches(Preferences& preferences) {
     };
 }
 
+SwitchBinding loginItemSwitch(std::shared_ptr<LoginItem> item) {
+    return SwitchBinding{
+        QStringLiteral("Start Markora at login"),
+        QStringLiteral("Markora starts when you log in, ready in the tray."),
+        [item] { return item->isEnabled(); },
+        [item](bool on) {
+            QString error;
+            if (!item->setEnabled(on, &error))
+                std::fprintf(stderr, "markora: cannot change the start at login: %s\n",
+                             qPrintable(error));
+        }};
+}
+
 GeneralPane::GeneralPane(std::vector<SwitchBinding> switches, QWidget* parent)
     : QWidget(parent)
     , m_bindings(std::move(switches)) {
@@ -104,9 +123,12 @@ GeneralPane::GeneralPane(std::vector<SwitchBinding> switches, QWidget* parent)
         auto* toggle = new form::ToggleSwitch;
         toggle->setAccessibleName(m_bindings[i].title);
         toggle->setChecked(m_bindings[i].value());
-        connect(toggle, &QAbstractButton::toggled, this, [this, i](bool on) {
+        connect(toggle, &QAbstractButton::toggled, this, [this, i, toggle](bool on) {
             if (m_bindings[i].value() != on)
                 m_bindings[i].setValue(on);
+            // A change that could not be made shows as not made.
+            const QSignalBlocker quiet(toggle);
+            toggle->setChecked(m_bindings[i].value());
         });
         m_switchViews.push_back(toggle);
         section->addRow(form::labelledRow(m_bindings[i].title, m_bindings[i].description, toggle));

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractButton;
@@ -17,6 +18,7 @@ namespace markora {
 
 class PermissionActions;
 class Preferences;
+class LoginItem;
 class ShortcutRecorder;
 class ShortcutRecorderTarget;
 
@@ -34,6 +36,8 @@ struct SwitchBinding {
 
 // The General pane's switches, bound to the user's preferences.
 std::vector<SwitchBinding> generalSwitches(Preferences& preferences);
+// "Start Markora at login", bound to the autostart entry of this copy.
+SwitchBinding loginItemSwitch(std::shared_ptr<LoginItem> item);
 
 // Switches bound both ways: a flip is written at once, and a change made elsewhere shows at
 // once (whoever owns a binding's value calls `refresh`, e.g. on a preference change).

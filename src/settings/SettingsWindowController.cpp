@@ -126,7 +126,9 @@ void SettingsRootView::buildPane() {
     QWidget* pane = nullptr;
     switch (m_selection) {
     case SettingsSection::general: {
-        auto* general = new GeneralPane(generalSwitches(m_context.preferences));
+        auto switches = generalSwitches(m_context.preferences);
+        switches.push_back(loginItemSwitch(m_context.loginItem));
+        auto* general = new GeneralPane(std::move(switches));
         connect(&m_context.preferences, &Preferences::valueChanged, general,
                 [general] { general->refresh(); });
         pane = general;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LoginItem.h"
+
 #include "settings/SettingsSection.h"
 
 #include <QPixmap>
@@ -30,6 +32,9 @@ struct SettingsContext {
     ShortcutRecorderTarget& shortcut;
     PermissionActions& permissions;
     std::function<void()> restart;
+    // The autostart entry "Start Markora at login" switches; this copy's unless a test
+    // points it elsewhere.
+    std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>(LoginItem::forThisCopy());
 };
 
 // The sidebar of sections and the pane of the selected one. A pane is built when its

@@ -2,6 +2,7 @@
 
 #include "app/GlobalShortcut.h"
 #include "settings/AboutInfo.h"
+#include "settings/LoginItem.h"
 #include "settings/PermissionActions.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsPanes.h"
@@ -26,6 +27,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace markora;
 using markora::testing::FakePermissions;
@@ -200,9 +203,9 @@ TEST_F(SettingsWindow, GeneralSwitchesAreBoundBothWays) {
     auto* general = qobject_cast<GeneralPane*>(window().rootView()->pane());
     ASSERT_NE(general, nullptr);
     const auto switches = general->switches();
-    ASSERT_EQ(switches.size(), 3u);
-    for (auto* toggle : switches)
-        EXPECT_TRUE(toggle->isChecked()); // all three default to on
+    ASSERT_EQ(switches.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(switches[i]->isChecked()); // the three preferences default to on
 
     // A flip is written at once.
     switches[1]->click();
@@ -224,6 +227,34 @@ TEST_F(SettingsWindow, GeneralSwitchesAreBoundBothWays) {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!switches[2]->isChecked(), 5000);
     EXPECT_TRUE(switches[0]->isChecked() == false && switches[1]->isChecked() == false);
+}
+
+TEST_F(SettingsWindow, StartAtLoginWritesAndRemovesTheAutostartEntry) {
+    window().showWindow();
+    auto* general = qobject_cast<GeneralPane*>(window().rootView()->pane());
+    ASSERT_NE(general, nullptr);
+    auto* login = general->switches().at(3);
+    const QString entry = LoginItem::forThisCopy().entryPath();
+    ASSERT_TRUE(entry.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << qPrintable(entry);
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+
+    login->click();
+    EXPECT_TRUE(login->isChecked());
+    EXPECT_TRUE(QFile::exists(entry));
+    login->click();
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // A folder that cannot be written: the switch shows the entry was not made.
+    const QString autostart = QFileInfo(entry).absolutePath();
+    QFile::setPermissions(autostart, QFile::ReadOwner | QFile::ExeOwner);
+    login->click();
+    QFile::setPermissions(autostart, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() != 0) // root writes anyway
+        EXPECT_FALSE(login->isChecked());
+    EXPECT_EQ(login->isChecked(), QFile::exists(entry));
+    QFile::remove(entry);
 }
 
 TEST_F(SettingsWindow, ShowInTheTaskBarTakesOurWindowsOutAndBack) {
