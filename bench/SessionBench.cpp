@@ -45,7 +45,12 @@ void SessionSaveMainThread(benchmark::State& state) {
     }
     keeper.endSession();
 }
-BENCHMARK(SessionSaveMainThread)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// A fixed count: each step also waits, untimed, for the writer to finish.
+BENCHMARK(SessionSaveMainThread)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 void SessionWriteOnWorker(benchmark::State& state) {
     QTemporaryDir dir;

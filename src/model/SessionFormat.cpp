@@ -138,7 +138,9 @@ Annotation decodeAnnotation(const QJsonValue& value) {
         refuse(QStringLiteral("\"tool\" makes no marks"));
     const QString colorName = stringField(object, QLatin1StringView("color"));
     const QColor color = QColor::fromString(colorName);
-    if (!colorName.startsWith(QLatin1Char('#')) || !color.isValid())
+    // Only the forms written here: other precisions would not read back the same.
+    const bool writtenForm = colorName.size() == 7 || colorName.size() == 9;
+    if (!colorName.startsWith(QLatin1Char('#')) || !writtenForm || !color.isValid())
         refuse(QStringLiteral("\"color\" is not a colour"));
     const double lineWidth = numberField(object, QLatin1StringView("lineWidth"), 0, maxLineWidth);
 

@@ -106,6 +106,8 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"cursor is no mark",
          withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},
         {"colour by name", withField(good, QStringLiteral("mark.color"), QStringLiteral("red"))},
+        {"colour of 12-bit precision",
+         withField(good, QStringLiteral("mark.color"), QStringLiteral("#ffff3b340"))},
         {"colour garbage", withField(good, QStringLiteral("mark.color"), QStringLiteral("#zz"))},
         {"negative width", withField(good, QStringLiteral("mark.lineWidth"), -1)},
         {"huge width", withField(good, QStringLiteral("mark.lineWidth"), 1e300)},
