@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
             latencies.push_back(
                 std::chrono::duration<double, std::micro>(decisions.at.back() - sent).count());
             lock.unlock();
+            // A hand lets go a little after pressing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             fake(XCB_BUTTON_RELEASE, 1);
             xcb_flush(c);
             // The server answers only when everything before has been handled.

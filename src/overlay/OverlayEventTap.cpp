@@ -10,6 +10,8 @@ namespace markora {
 void OverlayEventTap::install(bool trusted) {
     if (isInstalled() || !trusted)
         return;
+    // A fresh tap hears of the state anew.
+    m_published.reset();
     m_tap.install([this](const platform::TappedEvent& event) { deliver(event); });
 }
 

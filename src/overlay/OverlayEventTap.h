@@ -40,7 +40,6 @@ public:
 
     // Hands the rule a new snapshot when it differs from the last one.
     void publish(const InterceptionSnapshot& snapshot);
-    const std::optional<InterceptionSnapshot>& published() const { return m_published; }
 
     // One event the tap took, on the main thread.
     void deliver(const platform::TappedEvent& event);

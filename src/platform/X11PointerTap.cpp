@@ -208,7 +208,7 @@ private:
                 return;
             m_grabbing = false;
             // Another button still down would keep the grab; the press is over either way.
-            xcb_ungrab_pointer(m_connection, release.time);
+            xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
             xcb_flush(m_connection);
             route({TappedEvent::Kind::release, QPoint(release.root_x, release.root_y),
                    modifiersOf(release.state)});
@@ -224,12 +224,13 @@ private:
         const std::shared_ptr<const PressRule> current = rule();
         const bool taken = current && !isStalled() && current->takesPress(point);
         if (taken) {
-            xcb_allow_events(m_connection, XCB_ALLOW_ASYNC_POINTER, press.time);
+            xcb_allow_events(m_connection, XCB_ALLOW_ASYNC_POINTER, XCB_CURRENT_TIME);
             if (const std::uint32_t cursor = current->dragCursor())
-                xcb_change_active_pointer_grab(m_connection, cursor, press.time, grabbedEvents);
+                xcb_change_active_pointer_grab(m_connection, cursor, XCB_CURRENT_TIME,
+                                               grabbedEvents);
             m_grabbing = true;
         } else {
-            xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_POINTER, press.time);
+            xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
         }
         xcb_flush(m_connection);
         if (m_observer)

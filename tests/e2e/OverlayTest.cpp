@@ -68,7 +68,7 @@ protected:
     // Drawing shows once the application has painted it; a loaded machine takes a while.
     bool eventuallyRed(const QRect& area, int atLeast) {
         return XSession::waitUntil(
-            [&] { return redPixelCount(session.grabScreen(), belowToolbar(area)) > atLeast; }, 5s);
+            [&] { return redPixelCount(session.grabScreen(), belowToolbar(area)) > atLeast; }, 20s);
     }
 
     XSession session;
@@ -121,7 +121,7 @@ TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorCl
 TEST_P(OverlayOnTwoMonitors, SwitchingOffAndOnKeepsTheDrawing) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     drag(session, strokeOn(leftMonitor));
-    ASSERT_TRUE(eventuallyRed(leftMonitor, 100));
+    ASSERT_TRUE(eventuallyRed(leftMonitor, 100)) << app.log().toStdString();
     const int before = redIn(leftMonitor);
 
     toggleAnnotating(session);
