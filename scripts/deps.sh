@@ -9,10 +9,13 @@ build_packages=(
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
     libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev
     fonts-quicksand
+    libwayland-dev libwayland-bin wayland-protocols qt6-wayland qt6-wayland-dev
+    qt6-base-private-dev dpkg-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
+    sway grim wtype wl-clipboard xwayland
 )
 
 case "${1:-}" in
