@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "canvas/CaptionEditorView.h"
 #include "model/ToolController.h"
+#include "platform/DisplaySession.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "shared/NotificationCenter.h"
@@ -53,7 +54,9 @@ int runToolbarOnly() {
 int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Markora"));
     QApplication::setApplicationName(QStringLiteral("Markora"));
+    const auto session = markora::platform::prepareDisplaySession();
     QApplication application(argc, argv);
+    markora::platform::finishDisplaySessionSetup();
     // Closing a window never ends the application; only quitting does.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -75,7 +78,7 @@ int main(int argc, char* argv[]) {
 
     auto delegate = std::make_unique<markora::AppDelegate>(
         markora::ToolController::shared(), markora::NotificationCenter::defaultCenter(),
-        markora::Preferences::standard(), markora::OverlayPlatform::x11(),
+        markora::Preferences::standard(), markora::OverlayPlatform::forSession(session),
         markora::captionEditorFactory());
     QObject::connect(&instance, &markora::platform::SingleInstance::reopenRequested, delegate.get(),
                      [&delegate] { delegate->applicationShouldHandleReopen(); });
