@@ -1,7 +1,10 @@
 // Start-up of a build with the layer-shell integration.
 #include "platform/DisplaySession.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <QtPlugin>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +62,15 @@ DisplaySession prepareDisplaySession() {
 }
 
 void finishDisplaySessionSetup() {
+    // Qt reads the shell-integration variable when it first needs the integration; asking
+    // the platform for any resource of a window makes that happen now, before the variable
+    // goes.
+    if (qEnvironmentVariableIsSet("QT_WAYLAND_SHELL_INTEGRATION") &&
+        QGuiApplication::platformName() == QLatin1String("wayland")) {
+        QWindow unshown;
+        QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
+            "markora-shell-integration", &unshown);
+    }
     qunsetenv("QT_WAYLAND_SHELL_INTEGRATION");
     if (s_setPlatform)
         qunsetenv("QT_QPA_PLATFORM");
