@@ -9,11 +9,14 @@ build_packages=(
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
     libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-render0-dev
     libsodium-dev fonts-quicksand librsvg2-bin
+    libwayland-dev libwayland-bin wayland-protocols qt6-wayland qt6-wayland-dev
+    qt6-base-private-dev dpkg-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
     dpkg-dev desktop-file-utils appstream man-db openssl
+    sway grim wtype wl-clipboard xwayland
 )
 package_packages=(dpkg-dev lintian)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.

@@ -6,8 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tests"
 
 "$root/scripts/deps.sh" test
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMARKORA_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMARKORA_SANITIZE=ON -DMARKORA_WAYLAND=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 # The tests start their own X servers; a DISPLAY of the caller must not leak into them.
-env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" "$@"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" -LE wayland "$@"
+# The Wayland end-to-end tests (headless sway) follow the X11 ones.
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -L wayland "$@"

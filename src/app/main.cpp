@@ -4,6 +4,7 @@
 #include "canvas/CaptionEditorView.h"
 #include "model/ToolController.h"
 #include "platform/Relaunch.h"
+#include "platform/DisplaySession.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "settings/MoveToApplications.h"
@@ -129,7 +130,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Markora"));
     QApplication::setApplicationVersion(QString::fromLatin1(markora::appinfo::version));
     QApplication::setDesktopFileName(QString::fromLatin1(markora::appinfo::applicationId));
+    const auto session = markora::platform::prepareDisplaySession();
     QApplication application(argc, argv);
+    markora::platform::finishDisplaySessionSetup();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/markora/icons/markora.svg")));
     // Closing a window never ends the application; only quitting does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -142,7 +145,7 @@ int main(int argc, char* argv[]) {
 
     auto delegate = std::make_unique<markora::AppDelegate>(
         markora::ToolController::shared(), markora::NotificationCenter::defaultCenter(),
-        markora::Preferences::standard(), markora::OverlayPlatform::x11(),
+        markora::Preferences::standard(), markora::OverlayPlatform::forSession(session),
         markora::captionEditorFactory());
     markora::RemoteControl remote(*delegate, markora::ToolController::shared());
     if (instance)

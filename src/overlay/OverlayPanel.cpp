@@ -1,10 +1,12 @@
 #include "overlay/OverlayPanel.h"
 
 #include "canvas/CanvasView.h"
+#include "platform/WaylandServices.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace markora {
 
@@ -20,6 +22,9 @@ OverlayPanel::OverlayPanel(QScreen& screen, bool translucent)
     setWindowTitle(QStringLiteral("Markora Overlay"));
     setScreen(&screen);
     setGeometry(screen.geometry());
+    // On Wayland the compositor places windows: the panel asks to cover its output.
+    create();
+    windowHandle()->setProperty(platform::fillsOutputProperty, true);
 }
 
 void OverlayPanel::setCanvas(CanvasView* canvas) {

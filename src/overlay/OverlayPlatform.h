@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DisplayProbes.h"
+#include "platform/DisplaySession.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GlobalKeyMonitor.h"
 #include "platform/PointerTap.h"
@@ -8,6 +9,7 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/WindowInputRegion.h"
+#include "platform/WaylandServices.h"
 #include "platform/WindowStacking.h"
 
 #include <memory>
@@ -33,6 +35,19 @@ struct OverlayPlatform {
                 platform::createX11SyntheticKeys(),     platform::createX11GlobalKeyMonitor(),
                 platform::createX11ScreenGrabber(),     platform::createX11ReservedAreas(),
                 platform::createX11PointerTap()};
+    }
+
+    // The services of the session start-up chose. On native Wayland the compositor stacks
+    // the layer surfaces and routes input by their input regions; services without a
+    // Wayland counterpart yet keep their X11 form, which does nothing without an X
+    // connection.
+    static OverlayPlatform forSession(platform::DisplaySession session) {
+        OverlayPlatform platform = x11();
+        if (session == platform::DisplaySession::waylandLayerShell) {
+            platform.inputRegion = platform::createWaylandWindowInputRegion();
+            platform.probes = platform::createWaylandDisplayProbes();
+        }
+        return platform;
     }
 };
 

@@ -68,9 +68,10 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);
         }
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            ::dup2(devNull, STDIN_FILENO);
+        const int input =
+            options.stdinFd >= 0 ? options.stdinFd : ::open("/dev/null", O_RDONLY);
+        if (input >= 0)
+            ::dup2(input, STDIN_FILENO);
         if (options.passFd >= 0)
             ::dup2(options.passFd, 3);
         ::execvpe(argv[0], argv.data(), envp.data());

@@ -18,6 +18,7 @@ public:
         std::map<QString, QString> environment; // added to or replacing the test's own
         QString logPath;                        // empty: output discarded
         int passFd = -1;                        // an open descriptor the child keeps as fd 3
+        int stdinFd = -1;                       // its standard input; -1: /dev/null
     };
 
     ChildProcess() = default;

@@ -1,0 +1,33 @@
+#include "platform/DisplaySession.h"
+
+namespace markora::platform {
+
+DisplaySession chooseDisplaySession(const DisplayEnvironment& env) {
+    const QString forced = env.forcedPlatform.section(QLatin1Char(':'), 0, 0);
+    if (forced == QLatin1String("xcb"))
+        return env.xDisplay ? (env.waylandDisplay ? DisplaySession::xwayland : DisplaySession::x11)
+                            : DisplaySession::none;
+    if (env.waylandDisplay && env.layerShell && env.nativeWaylandBuilt)
+        return DisplaySession::waylandLayerShell;
+    if (env.xDisplay)
+        return env.waylandDisplay ? DisplaySession::xwayland : DisplaySession::x11;
+    return DisplaySession::none;
+}
+
+QString xwaylandFallbackMessage(const DisplayEnvironment& env, DisplaySession session) {
+    if (session != DisplaySession::xwayland)
+        return {};
+    if (env.forcedPlatform.section(QLatin1Char(':'), 0, 0) == QLatin1String("xcb"))
+        return QStringLiteral("markora: QT_QPA_PLATFORM=%1 asks for X11: running through "
+                              "Xwayland.\n")
+            .arg(env.forcedPlatform);
+    if (!env.nativeWaylandBuilt)
+        return QStringLiteral("markora: this build has no native Wayland support: running "
+                              "through Xwayland. Drawings may sit under native windows and "
+                              "captures of them may come out black.\n");
+    return QStringLiteral("markora: this desktop offers no layer shell for overlays (GNOME "
+                          "does not): running through Xwayland. Drawings may sit under native "
+                          "windows and captures of them may come out black.\n");
+}
+
+} // namespace markora::platform

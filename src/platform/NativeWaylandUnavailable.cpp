@@ -1,0 +1,34 @@
+// Start-up of a build without the layer-shell integration: every session is X11, a Wayland
+// one through Xwayland.
+#include "platform/DisplaySession.h"
+
+#include <cstdio>
+
+namespace markora::platform {
+namespace {
+bool s_setPlatform = false;
+}
+
+DisplaySession prepareDisplaySession() {
+    DisplayEnvironment env;
+    env.waylandDisplay = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    env.xDisplay = qEnvironmentVariableIsSet("DISPLAY");
+    env.forcedPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const DisplaySession session = chooseDisplaySession(env);
+    if (session == DisplaySession::xwayland) {
+        s_setPlatform = env.forcedPlatform.isEmpty();
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    const QString message = xwaylandFallbackMessage(env, session);
+    if (!message.isEmpty())
+        std::fputs(qPrintable(message), stderr);
+    return session;
+}
+
+void finishDisplaySessionSetup() {
+    // Programs we start choose their own platform.
+    if (s_setPlatform)
+        qunsetenv("QT_QPA_PLATFORM");
+}
+
+} // namespace markora::platform

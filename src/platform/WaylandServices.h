@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/DisplayProbes.h"
+#include "platform/WindowInputRegion.h"
+
+#include <memory>
+
+namespace markora::platform {
+
+// The dynamic property of a QWindow that makes the layer-shell integration cover the
+// window's whole output with it (the overlay panels).
+inline constexpr char fillsOutputProperty[] = "markoraFillsOutput";
+
+// Input regions through Qt's window mask, which Qt's Wayland platform sends as the
+// surface's input region.
+std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion();
+// A Wayland compositor always composites; it lets no client watch or route another
+// client's input, so the overlay is never "trusted" and its input regions do the routing.
+std::unique_ptr<DisplayProbes> createWaylandDisplayProbes();
+
+} // namespace markora::platform

@@ -1,0 +1,33 @@
+#include "platform/WaylandServices.h"
+
+#include <QWindow>
+
+namespace markora::platform {
+namespace {
+
+class WaylandWindowInputRegion final : public WindowInputRegion {
+public:
+    void setInputRegion(QWindow& window, const QRegion& region) override {
+        // An empty mask means "no mask", that is input everywhere; a single pixel outside
+        // the window is the way to take no input at all.
+        window.setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    }
+};
+
+class WaylandDisplayProbes final : public DisplayProbes {
+public:
+    bool hasCompositor() override { return true; }
+    bool isTrusted() override { return false; }
+};
+
+} // namespace
+
+std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion() {
+    return std::make_unique<WaylandWindowInputRegion>();
+}
+
+std::unique_ptr<DisplayProbes> createWaylandDisplayProbes() {
+    return std::make_unique<WaylandDisplayProbes>();
+}
+
+} // namespace markora::platform

@@ -1,0 +1,108 @@
+#include "platform/wayland/shell/LayerSurface.h"
+
+#include "platform/WaylandServices.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace markora::platform::wayland {
+namespace {
+
+wl_output* outputOf(QScreen* screen) {
+    if (!screen)
+        return nullptr;
+    return static_cast<wl_output*>(QGuiApplication::platformNativeInterface()
+                                       ->nativeResourceForScreen("output", screen));
+}
+
+} // namespace
+
+LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1& shell,
+                           QtWaylandClient::QWaylandWindow* window)
+    : QWaylandShellSurface(window) {
+    QWindow* qtWindow = platformWindow()->window();
+    m_fillsOutput = qtWindow->property(platform::fillsOutputProperty).toBool();
+    init(shell.get_layer_surface(wlSurface(), outputOf(qtWindow->screen()),
+                                 QtWayland::zwlr_layer_shell_v1::layer_overlay,
+                                 QStringLiteral("markora")));
+    if (m_fillsOutput) {
+        set_anchor(anchor_top | anchor_bottom | anchor_left | anchor_right);
+        // Other surfaces' exclusive zones (panels, docks) do not shrink the overlay.
+        set_exclusive_zone(-1);
+        set_size(0, 0);
+        set_keyboard_interactivity(keyboard_interactivity_on_demand);
+    } else {
+        set_keyboard_interactivity(keyboard_interactivity_none);
+        placeWithinOutput(qtWindow->geometry());
+    }
+}
+
+LayerSurface::~LayerSurface() {
+    destroy();
+}
+
+void LayerSurface::placeWithinOutput(const QRect& globalRect) {
+    QScreen* screen = platformWindow()->window()->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    set_anchor(anchor_top | anchor_left);
+    set_margin(globalRect.top() - origin.y(), 0, 0, globalRect.left() - origin.x());
+    set_size(static_cast<uint32_t>(qMax(1, globalRect.width())),
+             static_cast<uint32_t>(qMax(1, globalRect.height())));
+}
+
+void LayerSurface::setWindowGeometry(const QRect& rect) {
+    if (m_fillsOutput || !m_configured)
+        return;
+    QRect global = platformWindow()->window()->geometry();
+    global.setSize(rect.size());
+    placeWithinOutput(global);
+}
+
+bool LayerSurface::requestActivate() {
+    // The compositor hands the keyboard to an on-demand surface when it is clicked; asking
+    // for it here is all a layer surface can do.
+    return m_fillsOutput;
+}
+
+bool LayerSurface::handleExpose(const QRegion& region) {
+    // Nothing may be drawn before the first configure: keep the region for it.
+    if (!m_configured && !region.isEmpty()) {
+        m_pendingExpose = region;
+        return true;
+    }
+    return false;
+}
+
+void LayerSurface::applyConfigure() {
+    if (m_pendingSize.isValid() && !m_pendingSize.isEmpty())
+        resizeFromApplyConfigure(m_pendingSize);
+}
+
+void LayerSurface::zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t width,
+                                                   uint32_t height) {
+    ack_configure(serial);
+    const QSize requested = platformWindow()->window()->geometry().size();
+    m_pendingSize = QSize(width ? int(width) : requested.width(),
+                          height ? int(height) : requested.height());
+    if (!m_configured) {
+        m_configured = true;
+        applyConfigure();
+        QRegion expose = m_pendingExpose.isEmpty() ? QRegion(QRect(QPoint(), m_pendingSize))
+                                                   : m_pendingExpose;
+        m_pendingExpose = QRegion();
+        QWindowSystemInterface::handleExposeEvent(platformWindow()->window(), expose);
+    } else {
+        applyConfigureWhenPossible();
+    }
+}
+
+void LayerSurface::zwlr_layer_surface_v1_closed() {
+    // The compositor took the surface away (its output went): the window goes with it.
+    platformWindow()->window()->close();
+}
+
+} // namespace markora::platform::wayland

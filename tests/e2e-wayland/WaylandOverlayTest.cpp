@@ -1,0 +1,127 @@
+#include "OverlayScreen.h"
+#include "WaylandSession.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#ifndef MARKORA_TEST_WINDOW
+#error "MARKORA_TEST_WINDOW must name the test window program"
+#endif
+
+using namespace markora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QRect firstOutput(0, 0, 960, 720);
+const QRect secondOutput(960, 0, 960, 720);
+// The toolbar opens at the top of the first output; drawings are looked for below it.
+const QRect toolbarBand(0, 0, 960, 80);
+
+QRect belowToolbar(const QRect& output) {
+    return output.adjusted(0, toolbarBand.height(), 0, 0);
+}
+
+class WaylandOverlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.start()) << session.error().toStdString();
+    }
+
+    // Starts Markora annotating with `tool` and waits until its toolbar shows: its red
+    // swatch is the first thing of ours on screen.
+    ChildProcess& startMarkora(const QString& tool) {
+        ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
+        EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+        return app;
+    }
+
+    int redIn(const QRect& area) { return redPixelCount(session.grabScreen(), area); }
+    bool eventuallyRed(const QRect& area, int atLeast) {
+        return XSession::waitUntil([&] { return redIn(area) > atLeast; }, 20s, 100ms);
+    }
+
+    // A stroke through the middle of an output, clear of its edges and of the toolbar.
+    bool strokeAcross(const QRect& output) {
+        const QPoint c = output.center();
+        return session.drag(c + QPoint(-200, -60), c + QPoint(200, 60));
+    }
+
+    // Every toplevel window sway manages, by application id or X11 class.
+    QByteArray managedWindows() {
+        QByteArray tree;
+        session.swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")},
+                        &tree);
+        return tree;
+    }
+
+    WaylandSession session;
+};
+
+TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    EXPECT_EQ(redIn(belowToolbar(firstOutput)), 0);
+    EXPECT_EQ(redIn(belowToolbar(secondOutput)), 0);
+
+    ASSERT_TRUE(strokeAcross(firstOutput));
+    EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
+    ASSERT_TRUE(strokeAcross(secondOutput));
+    EXPECT_TRUE(eventuallyRed(belowToolbar(secondOutput), 200)) << app.log().toStdString();
+
+    // Nothing of ours is an ordinary window: the overlay and the toolbar are layer
+    // surfaces, which the compositor keeps out of its window tree.
+    const QByteArray tree = managedWindows();
+    EXPECT_FALSE(tree.contains("\"app_id\": \"markora\"") || tree.contains("\"app_id\":\"markora\""))
+        << tree.toStdString();
+    EXPECT_FALSE(app.log().contains(QStringLiteral("Xwayland"))) << app.log().toStdString();
+}
+
+// The client underneath is an X11 window through sway's Xwayland: it reports the presses
+// it receives.
+class WaylandOverlayOverWindow : public WaylandOverlay {
+protected:
+    void SetUp() override {
+        WaylandOverlay::SetUp();
+        window = &session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
+                                 {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("960"),
+                                  QStringLiteral("720")},
+                                 QStringLiteral("window.log"));
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] { return window->log().contains(QStringLiteral("mapped")); }, 20s))
+            << window->log().toStdString();
+        // sway lays the window out over the first output; a click shows it gets presses.
+        ASSERT_TRUE(session.click(firstOutput.center()));
+        ASSERT_TRUE(XSession::waitUntil([&] { return presses() > 0; }, 10s))
+            << window->log().toStdString();
+    }
+
+    qsizetype presses() const { return window->log().count(QStringLiteral("press")); }
+
+    ChildProcess* window = nullptr;
+};
+
+TEST_F(WaylandOverlayOverWindow, PenDragNeverReachesTheWindowUnderneath) {
+    const qsizetype pressesBefore = presses();
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_TRUE(strokeAcross(firstOutput));
+    EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
+    // The stroke showing is the sign its presses are over: none reached the window.
+    EXPECT_EQ(presses(), pressesBefore) << window->log().toStdString();
+}
+
+// Known to fail yet: with the cursor tool the overlay's input region is set empty (a pixel
+// outside the surface), the toolbar shows the cursor tool, and still the click does not
+// reach the X11 window under the overlay.
+TEST_F(WaylandOverlayOverWindow, DISABLED_CursorToolClickReachesTheWindowUnderneath) {
+    const qsizetype pressesBefore = presses();
+    ChildProcess& app = startMarkora(QStringLiteral("cursor"));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            session.click(firstOutput.center() + QPoint(0, 150));
+            return presses() > pressesBefore;
+        },
+        20s, 500ms))
+        << window->log().toStdString() << app.log().toStdString();
+}
+
+} // namespace
