@@ -30,6 +30,7 @@ OverlayFocus::OverlayFocus(const OverlayPanels& panels, platform::ForeignWindows
 }
 
 void OverlayFocus::focusFirstPanel() {
+    m_keyLostByHiding = false;
     OverlayPanel* first = m_panels.panels().front();
     first->raise();
     first->activateWindow();
@@ -78,7 +79,7 @@ bool OverlayFocus::isPanelWindow(const QWindow* window) const {
 }
 
 bool OverlayFocus::isOverlayKey() const {
-    return isPanelWindow(QGuiApplication::focusWindow());
+    return !m_keyLostByHiding && isPanelWindow(QGuiApplication::focusWindow());
 }
 
 } // namespace markora

@@ -34,6 +34,9 @@ public:
     void activateSelf();
     // The keyboard is on one of the panels.
     bool isOverlayKey() const;
+    // The panels were hidden: the server took the keyboard from them, though Qt may not
+    // report it, so they count as not key until one is given the keyboard again.
+    void panelsHidden() { m_keyLostByHiding = true; }
     bool isPanelWindow(const QWindow* window) const;
 
 private:
@@ -43,6 +46,7 @@ private:
     platform::ForeignWindows& m_foreignWindows;
     platform::WindowStacking& m_stacking;
     QPointer<QWindow> m_focusWindow;
+    bool m_keyLostByHiding = false;
 };
 
 } // namespace markora

@@ -119,6 +119,7 @@ void OverlayWindowController::deactivate() {
     m_spaceMonitors.remove();
     m_eventTap.uninstall();
     m_panels.hide();
+    m_focus.panelsHidden();
 }
 
 void OverlayWindowController::suspend() {
@@ -126,6 +127,7 @@ void OverlayWindowController::suspend() {
         return;
     m_wasSuspended = true;
     m_panels.hide();
+    m_focus.panelsHidden();
 }
 
 void OverlayWindowController::resume() {
@@ -190,6 +192,7 @@ void OverlayWindowController::refreshInteraction() {
     if (m_fallback.usesFrozenFrames() && m_isActive && !m_wasSuspended) {
         if (panelsWithdrawn()) {
             m_panels.hide();
+            m_focus.panelsHidden();
         } else if (!m_panels.isEmpty() && !m_panels.panels().front()->isVisible()) {
             m_fallback.freezeFrames(m_panels);
             m_panels.show();

@@ -323,12 +323,18 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 5s));
     EXPECT_EQ(app.log().count(QStringLiteral("needs a compositing manager")), 1);
 
-    // The cursor tool steps the still picture aside: the live screen shows. Chosen from the
-    // command line: after the shortcut switched annotating on again without a compositor, the
-    // overlay does not get the keyboard back (a known fault), so a typed "v" would be lost.
-    EXPECT_EQ(session.run(QStringLiteral(MARKORA_EXECUTABLE),
-                          {QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("cursor")}),
-              0);
+    // The cursor tool steps the still picture aside: the live screen shows. The key goes to
+    // whichever window has the keyboard: the overlay has it back after switching on again.
+    const QStringList panels = visibleWindows(session, overlayTitle);
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            QByteArray focused;
+            session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused);
+            return panels.contains(QString::fromLatin1(focused.trimmed()));
+        },
+        5s))
+        << "the overlay holds the keyboard again";
+    session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
     EXPECT_TRUE(
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s));
     click(session, QPoint(1500, 600));
