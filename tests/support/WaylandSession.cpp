@@ -74,6 +74,7 @@ std::map<QString, QString> WaylandSession::environment() const {
         {QStringLiteral("XDG_RUNTIME_DIR"), pathFor(QStringLiteral("runtime"))},
         {QStringLiteral("XDG_CONFIG_HOME"), pathFor(QStringLiteral("config"))},
         {QStringLiteral("XDG_DATA_HOME"), pathFor(QStringLiteral("data"))},
+        {QStringLiteral("XDG_STATE_HOME"), pathFor(QStringLiteral("state"))},
         {QStringLiteral("SWAYSOCK"), m_swaySocket},
         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
         {QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland")},
