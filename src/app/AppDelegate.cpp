@@ -147,8 +147,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::setUpPermissions() {
-    m_permissions = platform::createX11Permissions();
-    m_launchedWithScreenRecording = m_permissions->hasScreenRecording();
+    m_permissions =
+        platform::withScreenAccessOf(*m_platform.screenGrabber, platform::createX11Permissions());
+    // Where a grant counts at once, no restart is ever due.
+    m_launchedWithScreenRecording = m_permissions->hasScreenRecording() ||
+                                    m_permissions->screenRecordingTakesEffectAtOnce();
     m_permissionActions = std::make_unique<PermissionActions>(
         *m_permissions, m_preferences, [](const QString& hint) {
             ToastHUD::shared().show(hint, nullptr, PermissionActions::hintSeconds);

@@ -3,6 +3,7 @@
 #include "canvas/CanvasView.h"
 #include "capture/CaptureCompositor.h"
 #include "capture/DisplayGrab.h"
+#include "platform/ScreenGrabber.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -67,6 +68,11 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
         m_targets.showToast(QStringLiteral("Activate annotating first"), screen, messageSeconds);
         return;
     }
+    if (m_grabber.access() == platform::ScreenAccess::unavailable) {
+        m_targets.showToast(refusalMessage(platform::ScreenAccess::unavailable), screen,
+                            refusalSeconds);
+        return;
+    }
     QPointer<QScreen> guardedScreen(screen);
     QPointer<CanvasView> guardedCanvas(canvas);
     // The grab's completion runs before its restore hook, so that a save dialog takes over
@@ -84,7 +90,12 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
                                              guardedCanvas->height());
             }
             if (!image) {
-                tell(QStringLiteral("Capture failed"), guardedScreen);
+                const auto access = m_grabber.access();
+                if (access && *access != platform::ScreenAccess::granted &&
+                    *access != platform::ScreenAccess::notDetermined)
+                    tell(refusalMessage(*access), guardedScreen, refusalSeconds);
+                else
+                    tell(QStringLiteral("Capture failed"), guardedScreen);
                 return;
             }
             deliver(destination, *image, guardedScreen);
@@ -125,14 +136,20 @@ void CaptureRequests::releaseWithdrawn() {
         return;
     m_targets.restoreAfterCapture();
     if (const auto message = std::exchange(m_heldMessage, std::nullopt))
-        m_targets.showToast(message->text, message->screen, messageSeconds);
+        m_targets.showToast(message->text, message->screen, message->seconds);
 }
 
-void CaptureRequests::tell(const QString& message, QScreen* screen) {
+void CaptureRequests::tell(const QString& message, QScreen* screen, double seconds) {
     if (m_withdrawalHolds > 0)
-        m_heldMessage = Message{message, screen};
+        m_heldMessage = Message{message, screen, seconds};
     else
-        m_targets.showToast(message, screen, messageSeconds);
+        m_targets.showToast(message, screen, seconds);
+}
+
+QString CaptureRequests::refusalMessage(platform::ScreenAccess access) {
+    if (access == platform::ScreenAccess::unavailable)
+        return QStringLiteral("This desktop offers no way to capture the screen");
+    return QStringLiteral("Allow screenshots for Markora in your desktop's settings");
 }
 
 void CaptureRequests::showWriteFailure(QScreen* screen) {

@@ -19,6 +19,7 @@ class CanvasView;
 
 namespace platform {
 class ScreenGrabber;
+enum class ScreenAccess;
 }
 
 // What a capture request needs of the running application.
@@ -63,6 +64,9 @@ public:
     SavePanel presentSavePanel;
 
     static constexpr double messageSeconds = 1.4;
+    // Screen access refused, or no way to capture at all: longer, the user has to act.
+    static constexpr double refusalSeconds = 3.0;
+    static QString refusalMessage(platform::ScreenAccess access);
 
     // How many grabs and dialogs keep our windows off the screen right now.
     int withdrawalHolds() const { return m_withdrawalHolds; }
@@ -74,7 +78,7 @@ private:
     void releaseWithdrawn();
     // A message about a capture waits until our windows are back, or it would show in the
     // picture of a grab still running.
-    void tell(const QString& message, QScreen* screen);
+    void tell(const QString& message, QScreen* screen, double seconds = messageSeconds);
     void deliver(CaptureDestination destination, const QImage& image, QScreen* screen);
     void showWriteFailure(QScreen* screen);
 
@@ -85,6 +89,7 @@ private:
     struct Message {
         QString text;
         QPointer<QScreen> screen;
+        double seconds = messageSeconds;
     };
     std::optional<Message> m_heldMessage;
 };

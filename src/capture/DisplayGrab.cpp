@@ -25,11 +25,30 @@ void DisplayGrab::start() {
         finish(std::nullopt);
         return;
     }
+    if (!m_grabber.readsCheaply()) {
+        if (m_hooks.withdraw)
+            m_hooks.withdraw();
+        m_elapsed.start();
+        QTimer::singleShot(m_timing.settleBeforeSingleRead, this, &DisplayGrab::readOnce);
+        return;
+    }
     m_withOurs = m_grabber.grab(*m_screen);
     if (m_hooks.withdraw)
         m_hooks.withdraw();
     m_elapsed.start();
     m_timer.start();
+}
+
+void DisplayGrab::readOnce() {
+    if (!m_screen) {
+        finish(std::nullopt);
+        return;
+    }
+    QPointer<DisplayGrab> self(this);
+    m_grabber.grabLater(*m_screen, [self](QImage picture) {
+        if (self)
+            self->finish(picture.isNull() ? std::nullopt : std::optional<QImage>(std::move(picture)));
+    });
 }
 
 void DisplayGrab::poll() {

@@ -37,6 +37,9 @@ public:
         // Our windows are gone: the picture must hold this long, so that a frame of a
         // fade (which may repeat between two polls) is never taken for the result.
         int settleWhenChanged = 40;
+        // A grabber that cannot read cheaply reads once, this long after our windows were
+        // withdrawn: long enough for a compositor's closing fade.
+        int settleBeforeSingleRead = 400;
     };
 
     DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,
@@ -49,6 +52,7 @@ public:
 
 private:
     void poll();
+    void readOnce();
     void finish(std::optional<QImage> image);
 
     QPointer<QScreen> m_screen;

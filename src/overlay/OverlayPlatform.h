@@ -46,6 +46,10 @@ struct OverlayPlatform {
         if (session == platform::DisplaySession::waylandLayerShell) {
             platform.inputRegion = platform::createWaylandWindowInputRegion();
             platform.probes = platform::createWaylandDisplayProbes();
+            platform.screenGrabber = platform::createWaylandScreenGrabber();
+        } else if (session == platform::DisplaySession::xwayland) {
+            // X11 reads the windows of native Wayland clients as black.
+            platform.screenGrabber = platform::createPortalScreenGrabber();
         }
         return platform;
     }

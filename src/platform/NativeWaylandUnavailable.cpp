@@ -1,6 +1,7 @@
 // Start-up of a build without the layer-shell integration: every session is X11, a Wayland
 // one through Xwayland.
 #include "platform/DisplaySession.h"
+#include "platform/ScreenGrabber.h"
 
 #include <cstdio>
 
@@ -29,6 +30,11 @@ void finishDisplaySessionSetup() {
     // Programs we start choose their own platform.
     if (s_setPlatform)
         qunsetenv("QT_QPA_PLATFORM");
+}
+
+// Never reached: without native Wayland support no session is native.
+std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber() {
+    return createPortalScreenGrabber();
 }
 
 } // namespace markora::platform

@@ -22,8 +22,19 @@ public:
     // What is missing and what the user can do about it; empty while granted.
     virtual QString accessibilityAdvice() = 0;
     virtual QString screenRecordingAdvice() = 0;
+    // Said when the user asks for screen access that is already there; empty for the
+    // general wording.
+    virtual QString screenRecordingGrantedHint() { return {}; }
+    // Whether a grant is used by the running process at once, so that no restart is due.
+    virtual bool screenRecordingTakesEffectAtOnce() { return false; }
 };
 
 std::unique_ptr<Permissions> createX11Permissions();
+
+class ScreenGrabber;
+// Screen access as the grabber in use answers it where it has an answer of its own (the
+// Wayland ways of capturing); everything else, and screen access otherwise, from `rest`.
+std::unique_ptr<Permissions> withScreenAccessOf(ScreenGrabber& grabber,
+                                                std::unique_ptr<Permissions> rest);
 
 } // namespace markora::platform

@@ -1,21 +1,55 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QScreen;
 
 namespace markora::platform {
 
+// Whether a way of reading the screen may be used.
+enum class ScreenAccess {
+    granted,
+    notDetermined, // the desktop asks the user on the first capture
+    denied,        // the desktop (or the user) refused the last capture
+    unavailable,   // this desktop offers no way at all
+};
+
 // What a display shows right now, as the user sees it (composited).
 class ScreenGrabber {
 public:
+    using Completion = std::function<void(QImage)>;
+
     virtual ~ScreenGrabber() = default;
-    // The whole screen at its device pixel ratio; null when it cannot be read.
+    // The whole screen at its device pixel ratio; null when it cannot be read at once.
     virtual QImage grab(QScreen& screen) = 0;
+    // The same for a capture that may wait for the desktop: the completion runs on the main
+    // thread, possibly before this returns, with a null image on failure.
+    virtual void grabLater(QScreen& screen, Completion completion) {
+        completion(grab(screen));
+    }
+    // False where every read costs the desktop a screenshot of its own (a portal saves
+    // each one as a file): a capture then reads once, after our windows are gone.
+    virtual bool readsCheaply() const { return true; }
+
+    // Whether this grabber may read the screen; none where the platform's own permission
+    // probe answers.
+    virtual std::optional<ScreenAccess> access() { return std::nullopt; }
+    // Lets the desktop ask the user, where it has a prompt for it.
+    virtual void requestAccess() {}
+    // What is missing and what the user can do about it; empty while granted.
+    virtual QString accessAdvice() { return {}; }
 };
 
 std::unique_ptr<ScreenGrabber> createX11ScreenGrabber();
+// Native Wayland: wlr-screencopy where the compositor offers it, else the desktop portal.
+std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber();
+// The desktop portal's Screenshot (KDE, GNOME), or, without one, a grabber that explains
+// why nothing can be captured.
+std::unique_ptr<ScreenGrabber> createPortalScreenGrabber();
 
 } // namespace markora::platform

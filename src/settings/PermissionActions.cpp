@@ -31,8 +31,11 @@ void PermissionActions::openAccessibilitySettings() {
 void PermissionActions::openScreenRecordingSettings() {
     m_hasOpenedSettings = true;
     const QString advice = m_permissions.screenRecordingAdvice();
+    const QString granted = m_permissions.screenRecordingGrantedHint();
     if (m_showHint)
-        m_showHint(advice.isEmpty() ? screenRecordingGrantedHint() : advice);
+        m_showHint(!advice.isEmpty()   ? advice
+                   : granted.isEmpty() ? screenRecordingGrantedHint()
+                                       : granted);
 }
 
 void PermissionActions::requestScreenRecording() {

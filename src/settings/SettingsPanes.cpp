@@ -317,7 +317,8 @@ void PermissionsPane::refresh() {
     setLinkTitle(m_screenRecordingButton,
                  m_hasScreenRecording ? QStringLiteral("Open Screen Recording Settings…")
                                       : QStringLiteral("Request Screen Recording Permission…"));
-    if (!m_promptedRestart && !hadScreenRecording && m_hasScreenRecording) {
+    if (!m_promptedRestart && !hadScreenRecording && m_hasScreenRecording &&
+        !m_actions.permissions().screenRecordingTakesEffectAtOnce()) {
         m_promptedRestart = true;
         QPointer<PermissionsPane> self(this);
         QTimer::singleShot(restartAlertDelayMilliseconds, this, [self] {

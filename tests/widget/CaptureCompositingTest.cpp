@@ -146,3 +146,48 @@ TEST(DisplayGrab, AcceptsASteadyPictureWhenNothingOfOursWasShowing) {
     EXPECT_EQ(*image, solid(Qt::blue));
     EXPECT_EQ(log, (QStringList{"withdraw", "done", "restore"}));
 }
+
+namespace {
+// Each read is a screenshot of the desktop's own, answered later; it shows whether our
+// windows were still up when it was taken.
+struct PortalLikeGrabber : platform::ScreenGrabber {
+    QStringList& log;
+    bool withdrawn = false;
+    explicit PortalLikeGrabber(QStringList& journal)
+        : log(journal) {}
+    QImage grab(QScreen&) override { return {}; }
+    bool readsCheaply() const override { return false; }
+    void grabLater(QScreen&, Completion completion) override {
+        log << (withdrawn ? "read without ours" : "read with ours");
+        QTimer::singleShot(20, [completion] { completion(solid(Qt::blue)); });
+    }
+};
+} // namespace
+
+TEST(DisplayGrab, AGrabberThatCannotReadCheaplyReadsOnceAfterOurWindowsAreGone) {
+    QStringList log;
+    PortalLikeGrabber grabber(log);
+    std::optional<QImage> result;
+    bool done = false;
+    auto* grab = new DisplayGrab(
+        QGuiApplication::primaryScreen(), grabber,
+        {[&] {
+             log << "withdraw";
+             grabber.withdrawn = true;
+         },
+         [&] { log << "restore"; }},
+        [&](std::optional<QImage> image) {
+            log << "done";
+            result = std::move(image);
+            done = true;
+        },
+        DisplayGrab::Timing{1, 30, 2000, 40, 10});
+    grab->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, solid(Qt::blue));
+    EXPECT_EQ(log, (QStringList{"withdraw", "read without ours", "done", "restore"}));
+}

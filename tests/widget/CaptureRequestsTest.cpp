@@ -196,6 +196,40 @@ TEST_F(CaptureRequestsTest, OverlappingCapturesWithdrawOurWindowsOnceAndNeverGra
     }
 }
 
+namespace {
+// A desktop whose way of capturing has refused, or which has none.
+struct RefusingGrabber : platform::ScreenGrabber {
+    platform::ScreenAccess answer;
+    explicit RefusingGrabber(platform::ScreenAccess access)
+        : answer(access) {}
+    QImage grab(QScreen&) override { return {}; }
+    std::optional<platform::ScreenAccess> access() override { return answer; }
+};
+} // namespace
+
+TEST_F(CaptureRequestsTest, ARefusedOrImpossibleCaptureSaysWhatToDo) {
+    CanvasView canvas(tools, center, nullptr);
+    canvas.resize(QGuiApplication::primaryScreen()->geometry().size());
+    targets.canvas = &canvas;
+
+    RefusingGrabber none(platform::ScreenAccess::unavailable);
+    CaptureRequests impossible{targets, none, QApplication::clipboard()};
+    impossible.copyImage(CaptureArea::visible);
+    EXPECT_EQ(targets.log,
+              QStringList{"toast:This desktop offers no way to capture the screen:3"})
+        << "nothing to try: our windows stay";
+
+    targets.log.clear();
+    RefusingGrabber denied(platform::ScreenAccess::denied);
+    CaptureRequests refused{targets, denied, QApplication::clipboard()};
+    refused.copyImage(CaptureArea::visible);
+    waitFor("restore");
+    waitFor("toast:Allow screenshots for Markora in your desktop's settings:3");
+    EXPECT_EQ(targets.log,
+              (QStringList{"suspend", "restore",
+                           "toast:Allow screenshots for Markora in your desktop's settings:3"}));
+}
+
 TEST_F(CaptureRequestsTest, TheKeyWhiteboardIsCopiedOrSavedInsteadOfTheScreen) {
     targets.whiteboardKey = true;
     requests.copyImage(CaptureArea::fullScreen);
