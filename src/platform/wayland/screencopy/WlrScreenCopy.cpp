@@ -1,6 +1,7 @@
 #include "platform/wayland/screencopy/WlrScreenCopy.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <QDeadlineTimer>
 #include <QTransform>
@@ -19,6 +20,7 @@ namespace markora::platform {
 
 struct WlrScreenCopy::Output {
     wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
     uint32_t globalName = 0;
     QString name;
     int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
@@ -31,6 +33,7 @@ struct WlrScreenCopy::State {
     wl_shm* shm = nullptr;
     zwlr_screencopy_manager_v1* manager = nullptr;
     uint32_t managerVersion = 0;
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
 
     ~State() {
@@ -38,6 +41,8 @@ struct WlrScreenCopy::State {
             destroyOutput(*output);
         if (manager)
             zwlr_screencopy_manager_v1_destroy(manager);
+        if (xdgOutputs)
+            zxdg_output_manager_v1_destroy(xdgOutputs);
         if (shm)
             wl_shm_destroy(shm);
         if (registry)
@@ -47,6 +52,8 @@ struct WlrScreenCopy::State {
     }
 
     static void destroyOutput(Output& output) {
+        if (output.xdgOutput)
+            zxdg_output_v1_destroy(output.xdgOutput);
         if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
             wl_output_release(output.output);
         else
@@ -80,20 +87,50 @@ void outputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener outputListener{outputGeometry, outputMode,  outputDone,
                                         outputScale,    outputName, outputDescription};
 
+// Names through xdg-output, for compositors (or a wl_output definition, such as the one Qt
+// 6.4 brings along) older than wl_output version 4.
+void xdgPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void xdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void xdgDone(void*, zxdg_output_v1*) {}
+void xdgName(void* data, zxdg_output_v1*, const char* name) {
+    static_cast<Output*>(data)->name = QString::fromUtf8(name);
+}
+void xdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener xdgOutputListener{xdgPosition, xdgSize, xdgDone, xdgName,
+                                                xdgDescription};
+
+void describeOutputs(State& state) {
+    if (!state.xdgOutputs)
+        return;
+    for (auto& output : state.outputs)
+        if (!output->xdgOutput) {
+            output->xdgOutput =
+                zxdg_output_manager_v1_get_xdg_output(state.xdgOutputs, output->output);
+            zxdg_output_v1_add_listener(output->xdgOutput, &xdgOutputListener, output.get());
+        }
+}
+
 void addGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                uint32_t version) {
     auto* state = static_cast<State*>(data);
     if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto output = std::make_unique<Output>();
         output->globalName = name;
-        // Version 4 tells the output's name.
-        output->output = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
+        // Version 4 tells the output's name, where the linked definition knows it.
+        output->output = static_cast<wl_output*>(wl_registry_bind(
+            registry, name, &wl_output_interface,
+            std::min({version, 4u, uint32_t(wl_output_interface.version)})));
         wl_output_add_listener(output->output, &outputListener, output.get());
         state->outputs.push_back(std::move(output));
+        describeOutputs(*state);
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !state->shm) {
         state->shm =
             static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
+               !state->xdgOutputs && version >= 2) {
+        state->xdgOutputs = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 2));
+        describeOutputs(*state);
     } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 &&
                !state->manager) {
         state->managerVersion = std::min(version, 3u);
