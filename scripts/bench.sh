@@ -3,6 +3,7 @@
 #   ./scripts/bench.sh [Google Benchmark arguments]   e.g. --benchmark_filter=CanvasDrag
 #   ./scripts/bench.sh drag [ROUNDS]   CPU of one pen drag, Markora next to Gromit-MPX
 #   ./scripts/bench.sh copy [ROUNDS]   Ctrl+C until "image/png" is offered on the clipboard
+#   ./scripts/bench.sh screencopy [ROUNDS] [WxH]   capture time per output on headless sway
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -19,6 +20,10 @@ case "${1:-}" in
     copy)
         cmake --build "$build" --target markora markora_copy_probe -j"$(nproc)"
         exec "$root/bench/copy_latency.sh" "$build/src/markora" "$build/bench/markora_copy_probe" "${@:2}"
+        ;;
+    screencopy)
+        cmake --build "$build" --target markora_screencopy_probe -j"$(nproc)"
+        exec "$root/bench/screencopy.sh" "$build/bench/markora_screencopy_probe" "${@:2}"
         ;;
 esac
 cmake --build "$build" --target markora_bench -j"$(nproc)"

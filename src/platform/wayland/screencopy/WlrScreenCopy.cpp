@@ -227,14 +227,19 @@ std::optional<QImage::Format> imageFormatOf(uint32_t format) {
     }
 }
 
-// A screen is opaque: whatever the fourth byte holds (X formats leave it undefined), the
-// picture has none of it.
-void makeOpaque(QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* pixel = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            pixel[x] |= 0xff000000u;
+// Copies the frame out of shared memory. A screen is opaque: whatever the fourth byte
+// holds (X formats leave it undefined), the picture has none of it.
+QImage opaqueCopy(const uchar* data, QSize size, qsizetype stride, QImage::Format format) {
+    QImage image(size, format);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(data + y * stride);
+        auto* to = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            to[x] = from[x] | 0xff000000u;
     }
+    return image;
 }
 
 // The frame is in the output's buffer orientation; the user sees it turned by the output's
@@ -325,10 +330,12 @@ WlrScreenCopy::Frame captureOnce(State& state, const Output& output) {
     done();
     if (frame.failed)
         return failure(QStringLiteral("the compositor failed to copy the frame"));
-    QImage image = QImage(static_cast<const uchar*>(buffer.data), frame.size.width(),
-                          frame.size.height(), qsizetype(frame.stride), *format)
-                       .copy();
-    makeOpaque(image);
+    QImage image = opaqueCopy(static_cast<const uchar*>(buffer.data), frame.size,
+                              qsizetype(frame.stride), *format);
+    if (image.isNull())
+        return failure(QStringLiteral("no memory for a frame of %1x%2")
+                           .arg(frame.size.width())
+                           .arg(frame.size.height()));
     return {upright(std::move(image), output.transform,
                     frame.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT),
             {}};
