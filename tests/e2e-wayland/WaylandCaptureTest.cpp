@@ -86,6 +86,27 @@ TEST_F(WaylandCapture, ScreencopyReadsEachOutputByItsName) {
         EXPECT_EQ(picture.size(), output.size());
         EXPECT_EQ(picture, screen.copy(output)) << "the output as grim reads it";
     }
+
+    // A turned output reads upright, as the user sees it.
+    const QString first = outputAt(firstOutput);
+    ASSERT_EQ(session.swaymsg({QStringLiteral("output"), first, QStringLiteral("transform"),
+                               QStringLiteral("90")}),
+              0);
+    const QRect turned(0, 0, 720, 960);
+    ASSERT_TRUE(XSession::waitUntil([&] { return session.outputs()[first] == turned; }, 15s));
+    QImage turnedScreen;
+    QImage picture;
+    // The window is laid out again on the turned output: compare once both reads agree.
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            turnedScreen = session.grabScreen().copy(turned);
+            const auto frame = copy->capture(first, turned.size());
+            picture = frame.image.convertToFormat(QImage::Format_RGB32);
+            return picture == turnedScreen;
+        },
+        15s, 200ms))
+        << "size " << picture.width() << "x" << picture.height();
+
     const auto unknown = copy->capture(QStringLiteral("NO-SUCH-OUTPUT"), firstOutput.size());
     EXPECT_TRUE(unknown.image.isNull());
     EXPECT_TRUE(unknown.error.contains(QStringLiteral("NO-SUCH-OUTPUT")))

@@ -37,13 +37,18 @@ bool portalOffersScreenshots() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    // Asking for the interface's version starts the portal if the bus activates it.
+    QDBusConnectionInterface* daemon = bus.interface();
+    if (!daemon->isServiceRegistered(portalService)) {
+        // Not running yet: starting it here would hold up the launch; the first capture
+        // starts it and learns the rest.
+        const QDBusReply<QStringList> startable = daemon->activatableServiceNames();
+        return startable.isValid() && startable.value().contains(portalService);
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     call << screenshotInterface << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 
 // Every grab goes to the portal; the desktop takes the screenshot and may ask the user.
