@@ -109,10 +109,7 @@ TEST_F(WaylandOverlayOverWindow, PenDragNeverReachesTheWindowUnderneath) {
     EXPECT_EQ(presses(), pressesBefore) << window->log().toStdString();
 }
 
-// Known to fail yet: with the cursor tool the overlay's input region is set empty (a pixel
-// outside the surface), the toolbar shows the cursor tool, and still the click does not
-// reach the X11 window under the overlay.
-TEST_F(WaylandOverlayOverWindow, DISABLED_CursorToolClickReachesTheWindowUnderneath) {
+TEST_F(WaylandOverlayOverWindow, CursorToolClickReachesTheWindowUnderneath) {
     const qsizetype pressesBefore = presses();
     ChildProcess& app = startMarkora(QStringLiteral("cursor"));
     EXPECT_TRUE(XSession::waitUntil(

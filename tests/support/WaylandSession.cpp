@@ -276,12 +276,18 @@ bool WaylandSession::pressButton() {
 bool WaylandSession::releaseButton() {
     return sendPointerCommand("up");
 }
+bool WaylandSession::arriveAt(QPoint position) {
+    // Xwayland loses the first press after the pointer enters one of its windows unless a
+    // motion within the window came between: arrive one pixel off, then step onto the point.
+    return movePointer(position + QPoint(position.x() > 0 ? -1 : 1, 0)) && movePointer(position);
+}
+
 bool WaylandSession::click(QPoint position) {
-    return movePointer(position) && sendPointerCommand("click");
+    return arriveAt(position) && sendPointerCommand("click");
 }
 
 bool WaylandSession::drag(QPoint from, QPoint to, int steps) {
-    if (!movePointer(from) || !pressButton())
+    if (!arriveAt(from) || !pressButton())
         return false;
     for (int i = 1; i <= steps; ++i)
         if (!movePointer(from + (to - from) * i / steps))

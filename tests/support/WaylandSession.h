@@ -77,6 +77,7 @@ private:
     bool startKeyboard();
     bool startXwayland();
     bool sendPointerCommand(const QByteArray& command);
+    bool arriveAt(QPoint position);
     QString pathFor(const QString& name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
