@@ -33,6 +33,10 @@ protected:
     ChildProcess& startMarkora(const QString& tool) {
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
         EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+        // The onboarding window opens at launch while the permission probes read the
+        // Wayland session as lacking them; it would cover the first output and keep the
+        // keyboard.
+        session.swaymsg({QStringLiteral("[title=\"^Markora$\"]"), QStringLiteral("kill")});
         return app;
     }
 
@@ -68,10 +72,10 @@ TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {
     ASSERT_TRUE(strokeAcross(secondOutput));
     EXPECT_TRUE(eventuallyRed(belowToolbar(secondOutput), 200)) << app.log().toStdString();
 
-    // Nothing of ours is an ordinary window: the overlay and the toolbar are layer
-    // surfaces, which the compositor keeps out of its window tree.
+    // The overlay and the toolbar are layer surfaces, which the compositor keeps out of its
+    // window tree.
     const QByteArray tree = managedWindows();
-    EXPECT_FALSE(tree.contains("\"app_id\": \"markora\"") || tree.contains("\"app_id\":\"markora\""))
+    EXPECT_FALSE(tree.contains("Markora Overlay") || tree.contains("Markora Toolbar"))
         << tree.toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Xwayland"))) << app.log().toStdString();
 }
@@ -119,6 +123,20 @@ TEST_F(WaylandOverlayOverWindow, CursorToolClickReachesTheWindowUnderneath) {
         },
         20s, 500ms))
         << window->log().toStdString() << app.log().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The settings window is an ordinary window on Wayland: sway manages it and gives it the
+// keyboard, while the overlay stays a layer surface.
+TEST_F(WaylandOverlay, SettingsOpenAsAWindowThatTakesTheKeyboard) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    session.launchMarkora({QStringLiteral("--settings")}, QStringLiteral("second.log"));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return session.focusedWindow() == QStringLiteral("Markora Settings"); }, 20s))
+        << managedWindows().toStdString() << app.log().toStdString();
 }
 
 } // namespace

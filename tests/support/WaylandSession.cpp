@@ -218,6 +218,27 @@ std::map<QString, QRect> WaylandSession::outputs() {
     return result;
 }
 
+namespace {
+
+QString focusedName(const QJsonObject& node) {
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("name")).toString();
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+            if (QString name = focusedName(child.toObject()); !name.isEmpty())
+                return name;
+    return {};
+}
+
+} // namespace
+
+QString WaylandSession::focusedWindow() {
+    QByteArray json;
+    if (swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &json) != 0)
+        return {};
+    return focusedName(QJsonDocument::fromJson(json).object());
+}
+
 bool WaylandSession::startPointer() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {

@@ -52,6 +52,8 @@ public:
 
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     int swaymsg(const QStringList& arguments, QByteArray* output = nullptr);
+    // The name (title) of the window sway gives the keyboard to; empty when none has it.
+    QString focusedWindow();
     // Names and layout rectangles of the active outputs, as sway reports them.
     std::map<QString, QRect> outputs();
 
