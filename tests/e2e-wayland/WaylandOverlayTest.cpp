@@ -125,6 +125,62 @@ TEST_F(WaylandOverlayOverWindow, CursorToolClickReachesTheWindowUnderneath) {
         << window->log().toStdString() << app.log().toStdString();
 }
 
+// Held Space lets presses through to the window underneath while the overlay has the
+// keyboard; its release makes the pen take them again.
+TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QPoint target = firstOutput.center() + QPoint(0, 150);
+    const qsizetype pressesBefore = presses();
+    // Space goes down and stays down while this wtype lives. Its new virtual keyboard first
+    // sends its keymap; a key sent at once can reach us under the held keyboard's keymap
+    // (as Escape), so wtype lets its keymap take effect before pressing.
+    ChildProcess& holder = session.launch(
+        QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"), QStringLiteral("space"), QStringLiteral("-s"),
+                                  QStringLiteral("600000")},
+        QStringLiteral("space.log"));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            session.click(target);
+            return presses() > pressesBefore;
+        },
+        20s, 500ms))
+        << window->log().toStdString() << app.log().toStdString();
+
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("-p"), QStringLiteral("space")}));
+    holder.stop();
+    // Once the pen draws again, its presses stay with the overlay.
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            strokeAcross(firstOutput);
+            return redIn(belowToolbar(firstOutput)) > 200;
+        },
+        20s, 500ms))
+        << app.log().toStdString();
+    const qsizetype pressesAfterRelease = presses();
+    ASSERT_TRUE(strokeAcross(firstOutput));
+    ASSERT_TRUE(session.click(target));
+    EXPECT_TRUE(XSession::waitUntil([&] { return redIn(belowToolbar(firstOutput)) > 200; }, 5s));
+    EXPECT_EQ(presses(), pressesAfterRelease) << window->log().toStdString();
+}
+
+// Annotating takes the keyboard from the focused window; switching it off hands it back, so
+// the next key reaches that window.
+TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const auto focusChanges = [&] { return window->log().count(QStringLiteral("focus")); };
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return window->log().trimmed().endsWith(QStringLiteral("focus out")); }, 20s))
+        << window->log().toStdString();
+    const qsizetype changesBefore = focusChanges();
+    session.launchMarkora({QStringLiteral("--off")}, QStringLiteral("off.log"));
+    ASSERT_TRUE(XSession::waitUntil([&] { return focusChanges() > changesBefore; }, 20s))
+        << window->log().toStdString() << app.log().toStdString();
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("x")}));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return window->log().contains(QStringLiteral("key down 0x78")); }, 20s))
+        << window->log().toStdString();
+}
+
 } // namespace
 
 namespace {
