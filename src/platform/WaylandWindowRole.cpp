@@ -6,7 +6,10 @@ WaylandWindowRole waylandWindowRole(const WaylandWindowTraits& window) {
     if (window.type == Qt::Popup || window.type == Qt::ToolTip) {
         const bool ofToplevel = window.parentRole == WaylandWindowRole::toplevel ||
                                 window.parentRole == WaylandWindowRole::popup;
-        return ofToplevel ? WaylandWindowRole::popup : WaylandWindowRole::hidden;
+        if (ofToplevel)
+            return WaylandWindowRole::popup;
+        return window.parentRole == WaylandWindowRole::layerSurface ? WaylandWindowRole::layerPopup
+                                                                    : WaylandWindowRole::hidden;
     }
     if (window.fillsOutput || (window.frameless && window.staysOnTop))
         return WaylandWindowRole::layerSurface;

@@ -10,8 +10,9 @@ namespace markora::platform {
 enum class WaylandWindowRole {
     layerSurface, // above every ordinary window, on every workspace: overlays, floating panels
     toplevel,     // a window the desktop manages and focuses: settings, onboarding, dialogs
-    popup,        // a menu or tooltip of a toplevel, placed through xdg-shell
-    hidden,       // a menu or tooltip of a layer surface: no role, never shown
+    popup,        // a menu or tooltip of a toplevel, placed through Qt's xdg-shell
+    layerPopup,   // a menu or tooltip of a layer surface, an xdg popup the layer surface parents
+    hidden,       // a menu or tooltip of nothing we can place it against: never shown
 };
 
 struct WaylandWindowTraits {

@@ -80,6 +80,36 @@ TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {
     EXPECT_FALSE(app.log().contains(QStringLiteral("Xwayland"))) << app.log().toStdString();
 }
 
+// The toolbar's capture menu is a popup of a layer surface: it shows below the toolbar.
+TEST_F(WaylandOverlay, ToolbarCaptureMenuShowsBelowTheToolbar) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QRgb wallpaper = qRgb(0x20, 0x40, 0x60);
+    // The toolbar's right end along its row; the capture button is 70 points in from it
+    // (12-point inset, the clear button 32 wide, a 10-point gap, half the capture button).
+    const QImage before = session.grabScreen();
+    const int rowY = 24;
+    int right = -1;
+    for (int x = firstOutput.right(); x >= 0 && right < 0; --x)
+        if (before.pixel(x, rowY) != wallpaper)
+            right = x;
+    ASSERT_GT(right, 100);
+    const QPoint capture(right - (12 + 32 + 10 + 16), rowY);
+    const QRect belowButton(capture.x() - 10, 70, 60, 40);
+    const auto menuPixels = [&] {
+        const QImage screen = session.grabScreen();
+        int count = 0;
+        for (int y = belowButton.top(); y <= belowButton.bottom(); ++y)
+            for (int x = belowButton.left(); x <= belowButton.right(); ++x)
+                count += screen.pixel(x, y) != wallpaper;
+        return count;
+    };
+    ASSERT_EQ(menuPixels(), 0);
+    ASSERT_TRUE(session.click(capture));
+    EXPECT_TRUE(XSession::waitUntil([&] { return menuPixels() > 1000; }, 20s))
+        << app.log().toStdString();
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
+}
+
 // The client underneath is an X11 window through sway's Xwayland: it reports the presses
 // it receives.
 class WaylandOverlayOverWindow : public WaylandOverlay {

@@ -2,6 +2,7 @@
 
 #include "platform/WaylandServices.h"
 #include "platform/WaylandWindowRole.h"
+#include "platform/wayland/shell/LayerPopup.h"
 #include "platform/wayland/shell/LayerSurface.h"
 
 #include <QWindow>
@@ -47,6 +48,7 @@ bool LayerShellIntegration::initialize(QtWaylandClient::QWaylandDisplay* display
         return false;
     m_xdgShell.reset(QtWaylandClient::QWaylandShellIntegrationFactory::create(
         QStringLiteral("xdg-shell"), display));
+    m_wmBase = std::make_unique<XdgWmBase>();
     if (!m_xdgShell)
         qWarning("markora: Qt's xdg-shell integration is missing: settings and dialogs "
                  "will not show");
@@ -80,9 +82,21 @@ QtWaylandClient::QWaylandShellSurface* LayerShellIntegration::createShellSurface
     }
     case WaylandWindowRole::popup:
         return m_xdgShell ? m_xdgShell->createShellSurface(window) : nullptr;
+    case WaylandWindowRole::layerPopup:
+        if (LayerSurface* parent = layerSurfaceOf(probe.platformWindow()->window()->transientParent());
+            parent && m_wmBase && m_wmBase->isActive())
+            return new LayerPopup(*m_wmBase, *parent, window);
+        break;
     case WaylandWindowRole::hidden:
         break;
     }
+    return nullptr;
+}
+
+LayerSurface* LayerShellIntegration::layerSurfaceOf(const QWindow* window) const {
+    for (const QPointer<LayerSurface>& surface : m_layerSurfaces)
+        if (surface && surface->platformWindow()->window() == window)
+            return surface;
     return nullptr;
 }
 

@@ -12,12 +12,14 @@
 namespace markora::platform::wayland {
 
 class LayerSurface;
+class XdgWmBase;
 
 // Qt's shell integration for our windows: overlay panels and floating panels become layer
 // surfaces in the overlay layer; settings, onboarding and dialogs become ordinary xdg
-// toplevels through Qt's own xdg-shell integration, which also places their menus. Menus and
-// tooltips of layer surfaces get no role and never show: a wrong role is a fatal protocol
-// error, a role-less surface is harmless. While a toplevel of ours is open the overlay
+// toplevels through Qt's own xdg-shell integration, which also places their menus; menus and
+// tooltips of layer surfaces are xdg popups the layer surface parents. Anything else gets no
+// role and never shows: a wrong role is a fatal protocol error, a role-less surface is
+// harmless. While a toplevel of ours is open the overlay
 // panels leave the keyboard to it.
 class LayerShellIntegration
     : public QtWaylandClient::QWaylandShellIntegrationTemplate<LayerShellIntegration>,
@@ -33,8 +35,10 @@ public:
 
 private:
     void updateOverlayKeyboards();
+    LayerSurface* layerSurfaceOf(const QWindow* window) const;
 
     std::unique_ptr<QtWaylandClient::QWaylandShellIntegration> m_xdgShell;
+    std::unique_ptr<XdgWmBase> m_wmBase;
     QList<QPointer<LayerSurface>> m_layerSurfaces;
     int m_openToplevels = 0;
 };
