@@ -9,7 +9,8 @@ PointerCapture decideCapture(const InteractionInputs& in) {
     if (in.tool == Tool::cursor)
         return PointerCapture::none;
     if (!in.trusted)
-        return PointerCapture::wholePanel;
+        return in.spaceHeld && in.routedByInputRegion ? PointerCapture::none
+                                                      : PointerCapture::wholePanel;
     return in.spaceHeld ? PointerCapture::none : PointerCapture::throughTap;
 }
 
@@ -26,7 +27,9 @@ FocusAction decideFocus(const InteractionInputs& in) {
 } // namespace
 
 InteractionDecision decideInteraction(const InteractionInputs& inputs) {
-    return {decideCapture(inputs), decideFocus(inputs)};
+    const bool takeKeyboard =
+        inputs.isActive && inputs.hasPanels && (inputs.captionOpen || inputs.tool != Tool::cursor);
+    return {decideCapture(inputs), decideFocus(inputs), takeKeyboard};
 }
 
 } // namespace markora

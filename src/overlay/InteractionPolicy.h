@@ -29,17 +29,24 @@ struct InteractionInputs {
     bool wasSuspended = false;
     bool hasPanels = false;
     bool overlayIsKey = false;
+    // No tap: presses reach the panels only through their input regions (Wayland).
+    bool routedByInputRegion = false;
 };
 
 struct InteractionDecision {
     PointerCapture capture = PointerCapture::none;
     FocusAction focus = FocusAction::none;
+    // The panels accept the keyboard at all; where the compositor hands it out (Wayland),
+    // not accepting it gives it back to the window that had it.
+    bool panelsTakeKeyboard = false;
     bool operator==(const InteractionDecision&) const = default;
 };
 
 // With trust, the tap picks out the presses meant for drawing and the panels take none;
 // without it the panels take the mouse whenever a drawing tool is selected. An open caption
-// always makes the panels take the mouse.
+// always makes the panels take the mouse. Where input regions alone route presses, held
+// Space empties them. The panels want the keyboard while annotating with anything but the
+// cursor tool, and while a caption is open.
 InteractionDecision decideInteraction(const InteractionInputs& inputs);
 
 } // namespace markora

@@ -3,6 +3,7 @@
 #include "canvas/CanvasView.h"
 #include "overlay/OverlayPanel.h"
 #include "platform/WindowInputRegion.h"
+#include "platform/WaylandServices.h"
 #include "platform/WindowStacking.h"
 
 #include <QGuiApplication>
@@ -93,6 +94,12 @@ void OverlayPanels::show() {
     for (OverlayPanel* panel : m_panels)
         panel->show();
     m_stacking.restack();
+}
+
+void OverlayPanels::setTakesKeyboard(bool takes) {
+    for (OverlayPanel* panel : m_panels)
+        if (QWindow* window = panel->windowHandle())
+            window->setProperty(platform::takesKeyboardProperty, takes);
 }
 
 void OverlayPanels::hide() {

@@ -46,6 +46,8 @@ public:
     bool matchScreens() const;
 
     void show();
+    // Whether the panels accept the keyboard (a hint the Wayland shell acts on).
+    void setTakesKeyboard(bool takes);
     void hide();
 
     struct ScreenCanvas {

@@ -187,6 +187,7 @@ void OverlayWindowController::refreshInteraction() {
     in.wasSuspended = m_wasSuspended;
     in.hasPanels = !m_panels.isEmpty();
     in.overlayIsKey = isOverlayKey();
+    in.routedByInputRegion = m_platform.probes->routesPressesByInputRegion();
     const InteractionDecision decision = decideInteraction(in);
 
     if (m_fallback.usesFrozenFrames() && m_isActive && !m_wasSuspended) {
@@ -199,6 +200,7 @@ void OverlayWindowController::refreshInteraction() {
         }
     }
     m_interception.setCapture(decision.capture);
+    m_panels.setTakesKeyboard(decision.panelsTakeKeyboard);
     m_focus.apply(decision.focus, captionCanvas);
     m_platform.stacking->restack();
 }

@@ -125,13 +125,25 @@ std::vector<QRect> PressInterception::ownWindowFrames() const {
 }
 
 void PressInterception::updateInputRegions() {
+    // Our floating windows keep their presses: where a compositor stacks them by its own
+    // rules (Wayland's layer surfaces), a panel taking every press could lie above them.
+    std::vector<QRect> floating;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && !m_panels.contains(widget) &&
+            widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            !widget->windowFlags().testFlag(Qt::WindowTransparentForInput))
+            floating.push_back(widget->frameGeometry());
     for (OverlayPanel* panel : m_panels.panels()) {
         QWindow* window = panel->windowHandle();
         if (!window)
             continue;
-        m_inputRegion.setInputRegion(*window, m_capture == PointerCapture::wholePanel
-                                                  ? QRegion(panel->rect())
-                                                  : QRegion());
+        QRegion region;
+        if (m_capture == PointerCapture::wholePanel) {
+            region = QRegion(panel->rect());
+            for (const QRect& frame : floating)
+                region -= frame.translated(-panel->geometry().topLeft());
+        }
+        m_inputRegion.setInputRegion(*window, region);
     }
 }
 

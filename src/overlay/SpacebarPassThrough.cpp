@@ -47,7 +47,9 @@ void SpacebarPassThrough::beginPan(bool synth) {
     if (!synth)
         return; // the target has received the real key
     if (!m_probes.isTrusted()) {
-        m_hooks.showAccessibilityHint();
+        // Where input regions route presses, letting them through needs no permission.
+        if (!m_probes.routesPressesByInputRegion())
+            m_hooks.showAccessibilityHint();
         return;
     }
     if (m_panTarget) {

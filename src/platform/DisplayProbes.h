@@ -15,6 +15,9 @@ public:
     // (XTEST and XInput 2.2): the counterpart of being trusted for accessibility. Read
     // afresh on every call.
     virtual bool isTrusted() = 0;
+    // The compositor routes every press by our windows' input regions and nothing else sees
+    // it first (Wayland): letting presses through means emptying the region.
+    virtual bool routesPressesByInputRegion() { return false; }
 };
 
 std::unique_ptr<DisplayProbes> createX11DisplayProbes();

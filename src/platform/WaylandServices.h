@@ -10,6 +10,10 @@ namespace markora::platform {
 // The dynamic property of a QWindow that makes the layer-shell integration cover the
 // window's whole output with it (the overlay panels).
 inline constexpr char fillsOutputProperty[] = "markoraFillsOutput";
+// The dynamic property of an overlay panel's QWindow that says whether it accepts the
+// keyboard (missing: it does). A layer surface that stops accepting it gives the keyboard
+// back to the window the compositor focused before.
+inline constexpr char takesKeyboardProperty[] = "markoraTakesKeyboard";
 
 // Input regions through Qt's window mask, which Qt's Wayland platform sends as the
 // surface's input region.

@@ -33,6 +33,10 @@ protected:
     ChildProcess& startMarkora(const QString& tool) {
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
         EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+        // The onboarding window opens at launch while the permission probes read the
+        // Wayland session as lacking them; it would cover the first output and keep the
+        // keyboard.
+        session.swaymsg({QStringLiteral("[title=\"^Markora$\"]"), QStringLiteral("kill")});
         return app;
     }
 
@@ -68,12 +72,42 @@ TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {
     ASSERT_TRUE(strokeAcross(secondOutput));
     EXPECT_TRUE(eventuallyRed(belowToolbar(secondOutput), 200)) << app.log().toStdString();
 
-    // Nothing of ours is an ordinary window: the overlay and the toolbar are layer
-    // surfaces, which the compositor keeps out of its window tree.
+    // The overlay and the toolbar are layer surfaces, which the compositor keeps out of its
+    // window tree.
     const QByteArray tree = managedWindows();
-    EXPECT_FALSE(tree.contains("\"app_id\": \"markora\"") || tree.contains("\"app_id\":\"markora\""))
+    EXPECT_FALSE(tree.contains("Markora Overlay") || tree.contains("Markora Toolbar"))
         << tree.toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Xwayland"))) << app.log().toStdString();
+}
+
+// The toolbar's capture menu is a popup of a layer surface: it shows below the toolbar.
+TEST_F(WaylandOverlay, ToolbarCaptureMenuShowsBelowTheToolbar) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QRgb wallpaper = qRgb(0x20, 0x40, 0x60);
+    // The toolbar's right end along its row; the capture button is 70 points in from it
+    // (12-point inset, the clear button 32 wide, a 10-point gap, half the capture button).
+    const QImage before = session.grabScreen();
+    const int rowY = 24;
+    int right = -1;
+    for (int x = firstOutput.right(); x >= 0 && right < 0; --x)
+        if (before.pixel(x, rowY) != wallpaper)
+            right = x;
+    ASSERT_GT(right, 100);
+    const QPoint capture(right - (12 + 32 + 10 + 16), rowY);
+    const QRect belowButton(capture.x() - 10, 70, 60, 40);
+    const auto menuPixels = [&] {
+        const QImage screen = session.grabScreen();
+        int count = 0;
+        for (int y = belowButton.top(); y <= belowButton.bottom(); ++y)
+            for (int x = belowButton.left(); x <= belowButton.right(); ++x)
+                count += screen.pixel(x, y) != wallpaper;
+        return count;
+    };
+    ASSERT_EQ(menuPixels(), 0);
+    ASSERT_TRUE(session.click(capture));
+    EXPECT_TRUE(XSession::waitUntil([&] { return menuPixels() > 1000; }, 20s))
+        << app.log().toStdString();
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
 }
 
 // The client underneath is an X11 window through sway's Xwayland: it reports the presses
@@ -109,10 +143,7 @@ TEST_F(WaylandOverlayOverWindow, PenDragNeverReachesTheWindowUnderneath) {
     EXPECT_EQ(presses(), pressesBefore) << window->log().toStdString();
 }
 
-// Known to fail yet: with the cursor tool the overlay's input region is set empty (a pixel
-// outside the surface), the toolbar shows the cursor tool, and still the click does not
-// reach the X11 window under the overlay.
-TEST_F(WaylandOverlayOverWindow, DISABLED_CursorToolClickReachesTheWindowUnderneath) {
+TEST_F(WaylandOverlayOverWindow, CursorToolClickReachesTheWindowUnderneath) {
     const qsizetype pressesBefore = presses();
     ChildProcess& app = startMarkora(QStringLiteral("cursor"));
     EXPECT_TRUE(XSession::waitUntil(
@@ -122,6 +153,76 @@ TEST_F(WaylandOverlayOverWindow, DISABLED_CursorToolClickReachesTheWindowUnderne
         },
         20s, 500ms))
         << window->log().toStdString() << app.log().toStdString();
+}
+
+// Held Space lets presses through to the window underneath while the overlay has the
+// keyboard; its release makes the pen take them again.
+TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QPoint target = firstOutput.center() + QPoint(0, 150);
+    const qsizetype pressesBefore = presses();
+    // Space goes down and stays down while this wtype lives. Its new virtual keyboard first
+    // sends its keymap; a key sent at once can reach us under the held keyboard's keymap
+    // (as Escape), so wtype lets its keymap take effect before pressing.
+    ChildProcess& holder = session.launch(
+        QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"), QStringLiteral("space"), QStringLiteral("-s"),
+                                  QStringLiteral("600000")},
+        QStringLiteral("space.log"));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            session.click(target);
+            return presses() > pressesBefore;
+        },
+        20s, 500ms))
+        << window->log().toStdString() << app.log().toStdString();
+
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("-p"), QStringLiteral("space")}));
+    holder.stop();
+    // Once the pen draws again, its presses stay with the overlay.
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            strokeAcross(firstOutput);
+            return redIn(belowToolbar(firstOutput)) > 200;
+        },
+        20s, 500ms))
+        << app.log().toStdString();
+    const qsizetype pressesAfterRelease = presses();
+    ASSERT_TRUE(strokeAcross(firstOutput));
+    ASSERT_TRUE(session.click(target));
+    EXPECT_TRUE(XSession::waitUntil([&] { return redIn(belowToolbar(firstOutput)) > 200; }, 5s));
+    EXPECT_EQ(presses(), pressesAfterRelease) << window->log().toStdString();
+}
+
+// Annotating takes the keyboard from the focused window; switching it off hands it back, so
+// the next key reaches that window.
+TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const auto focusChanges = [&] { return window->log().count(QStringLiteral("focus")); };
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return window->log().trimmed().endsWith(QStringLiteral("focus out")); }, 20s))
+        << window->log().toStdString();
+    const qsizetype changesBefore = focusChanges();
+    session.launchMarkora({QStringLiteral("--off")}, QStringLiteral("off.log"));
+    ASSERT_TRUE(XSession::waitUntil([&] { return focusChanges() > changesBefore; }, 20s))
+        << window->log().toStdString() << app.log().toStdString();
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("x")}));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return window->log().contains(QStringLiteral("key down 0x78")); }, 20s))
+        << window->log().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The settings window is an ordinary window on Wayland: sway manages it and gives it the
+// keyboard, while the overlay stays a layer surface.
+TEST_F(WaylandOverlay, SettingsOpenAsAWindowThatTakesTheKeyboard) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    session.launchMarkora({QStringLiteral("--settings")}, QStringLiteral("second.log"));
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return session.focusedWindow() == QStringLiteral("Markora Settings"); }, 20s))
+        << managedWindows().toStdString() << app.log().toStdString();
 }
 
 } // namespace

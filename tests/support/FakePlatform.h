@@ -32,6 +32,8 @@ public:
     bool trusted = true;
     bool hasCompositor() override { return compositor; }
     bool isTrusted() override { return trusted; }
+    bool routedByRegion = false;
+    bool routesPressesByInputRegion() override { return routedByRegion; }
 };
 
 class FakeForeignWindows final : public platform::ForeignWindows {

@@ -218,6 +218,27 @@ std::map<QString, QRect> WaylandSession::outputs() {
     return result;
 }
 
+namespace {
+
+QString focusedName(const QJsonObject& node) {
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("name")).toString();
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+            if (QString name = focusedName(child.toObject()); !name.isEmpty())
+                return name;
+    return {};
+}
+
+} // namespace
+
+QString WaylandSession::focusedWindow() {
+    QByteArray json;
+    if (swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &json) != 0)
+        return {};
+    return focusedName(QJsonDocument::fromJson(json).object());
+}
+
 bool WaylandSession::startPointer() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -276,12 +297,18 @@ bool WaylandSession::pressButton() {
 bool WaylandSession::releaseButton() {
     return sendPointerCommand("up");
 }
+bool WaylandSession::arriveAt(QPoint position) {
+    // Xwayland loses the first press after the pointer enters one of its windows unless a
+    // motion within the window came between: arrive one pixel off, then step onto the point.
+    return movePointer(position + QPoint(position.x() > 0 ? -1 : 1, 0)) && movePointer(position);
+}
+
 bool WaylandSession::click(QPoint position) {
-    return movePointer(position) && sendPointerCommand("click");
+    return arriveAt(position) && sendPointerCommand("click");
 }
 
 bool WaylandSession::drag(QPoint from, QPoint to, int steps) {
-    if (!movePointer(from) || !pressButton())
+    if (!arriveAt(from) || !pressButton())
         return false;
     for (int i = 1; i <= steps; ++i)
         if (!movePointer(from + (to - from) * i / steps))

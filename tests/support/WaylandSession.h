@@ -52,6 +52,8 @@ public:
 
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     int swaymsg(const QStringList& arguments, QByteArray* output = nullptr);
+    // The name (title) of the window sway gives the keyboard to; empty when none has it.
+    QString focusedWindow();
     // Names and layout rectangles of the active outputs, as sway reports them.
     std::map<QString, QRect> outputs();
 
@@ -77,6 +79,7 @@ private:
     bool startKeyboard();
     bool startXwayland();
     bool sendPointerCommand(const QByteArray& command);
+    bool arriveAt(QPoint position);
     QString pathFor(const QString& name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;

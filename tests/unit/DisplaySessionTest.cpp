@@ -1,4 +1,5 @@
 #include "platform/DisplaySession.h"
+#include "platform/WaylandWindowRole.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,46 @@ TEST(DisplaySession, SaysWhyOnlyWhenAWaylandSessionRunsThroughXwayland) {
                     .contains("QT_QPA_PLATFORM=xcb"));
     EXPECT_TRUE(xwaylandFallbackMessage(gnome, DisplaySession::x11).isEmpty());
     EXPECT_TRUE(xwaylandFallbackMessage(gnome, DisplaySession::waylandLayerShell).isEmpty());
+}
+
+// Which Wayland role each kind of window of ours takes.
+TEST(WaylandWindowRole, FloatingPanelsAreLayerSurfacesAndEverythingElseAWindow) {
+    using markora::platform::WaylandWindowRole;
+    using markora::platform::WaylandWindowTraits;
+    using R = WaylandWindowRole;
+    const auto window = [](Qt::WindowType type, bool frameless, bool onTop, bool fills = false,
+                           std::optional<R> parent = std::nullopt) {
+        WaylandWindowTraits t;
+        t.type = type;
+        t.frameless = frameless;
+        t.staysOnTop = onTop;
+        t.fillsOutput = fills;
+        t.parentRole = parent;
+        return t;
+    };
+    struct Row {
+        const char* name;
+        WaylandWindowTraits traits;
+        R expected;
+    };
+    const Row rows[] = {
+        {"overlay panel", window(Qt::Window, true, true, true), R::layerSurface},
+        {"toolbar, toast, banner", window(Qt::Tool, true, true), R::layerSurface},
+        {"settings, onboarding", window(Qt::Window, false, false), R::toplevel},
+        {"dialog over the toolbar", window(Qt::Dialog, false, false, false, R::layerSurface),
+         R::toplevel},
+        {"frameless but not on top", window(Qt::Window, true, false), R::toplevel},
+        {"menu of the toolbar", window(Qt::Popup, false, false, false, R::layerSurface),
+         R::layerPopup},
+        {"tooltip of the toolbar", window(Qt::ToolTip, true, true, false, R::layerSurface),
+         R::layerPopup},
+        {"submenu of the toolbar's menu",
+         window(Qt::Popup, false, false, false, R::layerPopup), R::hidden},
+        {"menu of the settings window", window(Qt::Popup, false, false, false, R::toplevel),
+         R::popup},
+        {"submenu", window(Qt::Popup, false, false, false, R::popup), R::popup},
+        {"menu of nothing", window(Qt::Popup, false, false), R::hidden},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(markora::platform::waylandWindowRole(row.traits), row.expected) << row.name;
 }

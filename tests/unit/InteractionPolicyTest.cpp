@@ -55,6 +55,14 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
         {"space held without trust: the panels still take the mouse",
          with(on(Tool::pen), [](auto& i) { i.spaceHeld = true, i.trusted = false; }),
          {PC::wholePanel, FA::none}},
+        {"space held where input regions route presses: the region empties",
+         with(on(Tool::pen),
+              [](auto& i) { i.spaceHeld = i.overlayIsKey = i.routedByInputRegion = true,
+                            i.trusted = false; }),
+         {PC::none, FA::activateAppUnderPointer}},
+        {"input regions route presses, no space: the panels take the mouse",
+         with(on(Tool::pen), [](auto& i) { i.routedByInputRegion = true, i.trusted = false; }),
+         {PC::wholePanel, FA::focusFirstCanvas}},
         {"open caption beats the cursor tool",
          with(on(Tool::cursor), [](auto& i) { i.captionOpen = i.overlayIsKey = true; }),
          {PC::wholePanel, FA::focusCaption}},
@@ -76,6 +84,27 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
         EXPECT_EQ(got.capture, row.expected.capture) << row.name;
         EXPECT_EQ(got.focus, row.expected.focus) << row.name;
     }
+}
+
+// The panels accept the keyboard while annotating with a drawing tool, with Space held (to
+// see its release) or with a caption open; never with the cursor tool or when inactive.
+TEST(InteractionPolicy, PanelsTakeTheKeyboardOnlyWhileDrawingOrCaptioning) {
+    struct KeyRow {
+        const char* name;
+        InteractionInputs in;
+        bool takes;
+    };
+    const KeyRow rows[] = {
+        {"pen", on(Tool::pen), true},
+        {"pen, space held", with(on(Tool::pen), [](auto& i) { i.spaceHeld = true; }), true},
+        {"cursor", on(Tool::cursor), false},
+        {"cursor with an open caption",
+         with(on(Tool::cursor), [](auto& i) { i.captionOpen = true; }), true},
+        {"inactive", with(on(Tool::pen), [](auto& i) { i.isActive = false; }), false},
+        {"no panels", with(on(Tool::pen), [](auto& i) { i.hasPanels = false; }), false},
+    };
+    for (const KeyRow& row : rows)
+        EXPECT_EQ(decideInteraction(row.in).panelsTakeKeyboard, row.takes) << row.name;
 }
 
 TEST(ReservedAreas, StrutsBecomeStripsAlongTheirEdges) {

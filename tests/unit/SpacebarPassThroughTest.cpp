@@ -113,6 +113,7 @@ TEST_F(PassThroughFixture, StateTable) {
         bool active;
         Effects onPress;
         Effects onRelease;
+        bool routedByRegion = false;
     } const rows[] = {
         {"untrusted local press shows the hint and sends nothing",
          false,
@@ -121,6 +122,14 @@ TEST_F(PassThroughFixture, StateTable) {
          true,
          {"hint", "refresh"},
          {"self", "refresh"}},
+        {"presses routed by input regions: no hint, as nothing needs a permission",
+         false,
+         false,
+         held(true, true),
+         true,
+         {"refresh"},
+         {"self", "refresh"},
+         true},
         {"trusted, nothing under the pointer",
          true,
          false,
@@ -161,6 +170,7 @@ TEST_F(PassThroughFixture, StateTable) {
                                    [this] { journal.entries.push_back(QStringLiteral("refresh")); },
                                    [this] { journal.entries.push_back(QStringLiteral("hint")); }}};
         probes.trusted = row.trusted;
+        probes.routedByRegion = row.routedByRegion;
         windows.under = row.hasTarget ? std::optional(target) : std::nullopt;
         fresh.spaceHeldChanged(row.press, row.active);
         EXPECT_EQ(effects(), row.onPress) << row.name;

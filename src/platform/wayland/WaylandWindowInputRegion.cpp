@@ -18,6 +18,7 @@ class WaylandDisplayProbes final : public DisplayProbes {
 public:
     bool hasCompositor() override { return true; }
     bool isTrusted() override { return false; }
+    bool routesPressesByInputRegion() override { return true; }
 };
 
 } // namespace

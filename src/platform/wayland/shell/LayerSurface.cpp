@@ -2,12 +2,14 @@
 
 #include "platform/WaylandServices.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <wayland-client.h>
 
 namespace markora::platform::wayland {
 namespace {
@@ -19,11 +21,18 @@ wl_output* outputOf(QScreen* screen) {
                                        ->nativeResourceForScreen("output", screen));
 }
 
+bool wantsKeyboard(const QWindow& window, const std::function<bool()>& ownWindowOpen) {
+    const QVariant wish = window.property(platform::takesKeyboardProperty);
+    return (!wish.isValid() || wish.toBool()) && !(ownWindowOpen && ownWindowOpen());
+}
+
 } // namespace
 
 LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1& shell,
-                           QtWaylandClient::QWaylandWindow* window)
-    : QWaylandShellSurface(window) {
+                           QtWaylandClient::QWaylandWindow* window,
+                           std::function<bool()> ownWindowOpen)
+    : QWaylandShellSurface(window)
+    , m_ownWindowOpen(std::move(ownWindowOpen)) {
     QWindow* qtWindow = platformWindow()->window();
     m_fillsOutput = qtWindow->property(platform::fillsOutputProperty).toBool();
     init(shell.get_layer_surface(wlSurface(), outputOf(qtWindow->screen()),
@@ -34,7 +43,10 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1& shell,
         // Other surfaces' exclusive zones (panels, docks) do not shrink the overlay.
         set_exclusive_zone(-1);
         set_size(0, 0);
-        set_keyboard_interactivity(keyboard_interactivity_on_demand);
+        m_takesKeyboard = wantsKeyboard(*qtWindow, m_ownWindowOpen);
+        set_keyboard_interactivity(m_takesKeyboard ? keyboard_interactivity_on_demand
+                                                   : keyboard_interactivity_none);
+        qtWindow->installEventFilter(this);
     } else {
         set_keyboard_interactivity(keyboard_interactivity_none);
         placeWithinOutput(qtWindow->geometry());
@@ -42,7 +54,31 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1& shell,
 }
 
 LayerSurface::~LayerSurface() {
+    if (m_fillsOutput)
+        platformWindow()->window()->removeEventFilter(this);
     destroy();
+}
+
+bool LayerSurface::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            platform::takesKeyboardProperty)
+        updateKeyboard();
+    return false;
+}
+
+void LayerSurface::updateKeyboard() {
+    if (!m_fillsOutput)
+        return;
+    const bool takes = wantsKeyboard(*platformWindow()->window(), m_ownWindowOpen);
+    if (takes == m_takesKeyboard)
+        return;
+    m_takesKeyboard = takes;
+    set_keyboard_interactivity(takes ? keyboard_interactivity_on_demand
+                                     : keyboard_interactivity_none);
+    // Layer state applies with the next commit; one without a new buffer keeps the picture.
+    if (m_configured)
+        wl_surface_commit(wlSurface());
 }
 
 void LayerSurface::placeWithinOutput(const QRect& globalRect) {

@@ -8,16 +8,22 @@
 #include <QRegion>
 #include <QSize>
 
+#include <functional>
+
 namespace markora::platform::wayland {
 
 // A Qt window shown as a wlr layer surface in the overlay layer, on the output of its
-// screen. Overlay panels ("fills its output") are anchored to every edge, ignore other
-// surfaces' exclusive zones and take the keyboard on demand; any other window keeps its
-// size, sits at its position within the output and never takes the keyboard.
+// screen. Overlay panels ("fills its output") are anchored to every edge and ignore other
+// surfaces' exclusive zones; they take the keyboard on demand while their window accepts it
+// and no ordinary window of ours is open, and give it back otherwise. Any other window keeps
+// its size, sits at its position within the output and never takes the keyboard.
 class LayerSurface : public QtWaylandClient::QWaylandShellSurface,
                      public QtWayland::zwlr_layer_surface_v1 {
 public:
-    LayerSurface(QtWayland::zwlr_layer_shell_v1& shell, QtWaylandClient::QWaylandWindow* window);
+    // `ownWindowOpen` tells whether an ordinary window of ours is open; it has the keyboard
+    // first.
+    LayerSurface(QtWayland::zwlr_layer_shell_v1& shell, QtWaylandClient::QWaylandWindow* window,
+                 std::function<bool()> ownWindowOpen);
     ~LayerSurface() override;
 
     bool isExposed() const override { return m_configured; }
@@ -25,6 +31,9 @@ public:
     void applyConfigure() override;
     void setWindowGeometry(const QRect& rect) override;
     bool requestActivate() override;
+    // Sets the keyboard interactivity again from the window's wish and our open windows.
+    void updateKeyboard();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t width, uint32_t height) override;
@@ -33,7 +42,9 @@ protected:
 private:
     void placeWithinOutput(const QRect& globalRect);
 
+    std::function<bool()> m_ownWindowOpen;
     bool m_fillsOutput = false;
+    bool m_takesKeyboard = false;
     bool m_configured = false;
     QSize m_pendingSize;
     QRegion m_pendingExpose;
