@@ -15,6 +15,7 @@
 #include "platform/TaskbarEntry.h"
 #include "settings/OnboardingWindowController.h"
 #include "settings/PermissionActions.h"
+#include "settings/PermissionState.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/StaleTokenBanner.h"
 #include "settings/TaskbarPresence.h"
@@ -131,12 +132,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     observeNotifications();
 
     const QString marker = forceOnboardingMarkerPath();
-    if (!marker.isEmpty() && QFile::exists(marker)) {
+    const bool forced = !marker.isEmpty() && QFile::exists(marker);
+    if (forced)
         QFile::remove(marker); // a failed delete leads to onboarding again next time
-        showOnboarding();
-        return;
-    }
-    if (!m_permissions->hasAccessibility() || !m_permissions->hasScreenRecording()) {
+    if (onboardingIsDue(forced,
+                        permissionState(m_permissions->hasAccessibility(),
+                                        m_permissions->accessibilityNotNeededReason()),
+                        permissionState(m_permissions->hasScreenRecording(), {}))) {
         showOnboarding();
         return;
     }
@@ -147,7 +149,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::setUpPermissions() {
-    m_permissions = platform::createX11Permissions();
+    m_permissions = std::move(m_platform.permissions);
     m_launchedWithScreenRecording = m_permissions->hasScreenRecording();
     m_permissionActions = std::make_unique<PermissionActions>(
         *m_permissions, m_preferences, [](const QString& hint) {
@@ -215,11 +217,15 @@ void AppDelegate::wireToolbar() {
 }
 
 void AppDelegate::registerGlobalShortcut() {
-    m_hotKey = platform::createGlobalHotKey();
+    m_hotKey = std::move(m_platform.hotKey);
     m_shortcut = std::make_unique<GlobalShortcut>(m_preferences, *m_hotKey);
     m_shortcut->onConflict = [](const QString& message) {
         std::fprintf(stderr, "markora: %s\n", qPrintable(message));
         ToastHUD::shared().show(message, nullptr, 3.0);
+    };
+    m_shortcut->onDesktopBindingNeeded = [](const QString& advice) {
+        std::fprintf(stderr, "markora: %s\n", qPrintable(advice));
+        ToastHUD::shared().show(advice, nullptr, 10.0);
     };
     QPointer<AppDelegate> self(this);
     m_shortcut->registerKeyUpHandler([self] {
