@@ -77,9 +77,9 @@ DesktopKind desktopKindOfThisSession() {
 }
 
 QString toggleCommand(const QString& thisExecutable, const QString& foundOnPath) {
-    const bool onPath = !foundOnPath.isEmpty() &&
-                        QFileInfo(foundOnPath).canonicalFilePath() ==
-                            QFileInfo(thisExecutable).canonicalFilePath();
+    const QString here = QFileInfo(thisExecutable).canonicalFilePath();
+    const bool onPath = !here.isEmpty() && !foundOnPath.isEmpty() &&
+                        QFileInfo(foundOnPath).canonicalFilePath() == here;
     return (onPath ? QStringLiteral("markora") : shellQuoted(thisExecutable)) +
            QStringLiteral(" --toggle");
 }
