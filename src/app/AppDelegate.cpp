@@ -223,9 +223,10 @@ void AppDelegate::registerGlobalShortcut() {
         std::fprintf(stderr, "markora: %s\n", qPrintable(message));
         ToastHUD::shared().show(message, nullptr, 3.0);
     };
-    m_shortcut->onDesktopBindingNeeded = [](const QString& advice) {
+    m_shortcut->onDesktopBindingNeeded = [this](const QString& advice) {
         std::fprintf(stderr, "markora: %s\n", qPrintable(advice));
         ToastHUD::shared().show(advice, nullptr, 10.0);
+        m_toldDesktopBinding = true;
     };
     QPointer<AppDelegate> self(this);
     m_shortcut->registerKeyUpHandler([self] {
@@ -249,10 +250,17 @@ void AppDelegate::observeNotifications() {
 void AppDelegate::tellWhenThereIsNoTray() {
     if (m_statusBar->isTrayAvailable())
         return;
-    const QString message = QStringLiteral("No system tray: use Ctrl+Shift+A, or start "
-                                           "Markora again, to switch annotating");
+    // Where the desktop binds the shortcut, the keys do nothing until the user has bound them.
+    const QString message =
+        m_shortcut->desktopBindingAdvice().isEmpty()
+            ? QStringLiteral("No system tray: use Ctrl+Shift+A, or start Markora again, to "
+                             "switch annotating")
+            : QStringLiteral("No system tray: run \"markora --toggle\", or start Markora "
+                             "again, to switch annotating");
     std::fprintf(stderr, "markora: %s\n", qPrintable(message));
-    ToastHUD::shared().show(message, nullptr, 3.0);
+    // The advice on binding the shortcut, just shown, says more; it stays.
+    if (!m_toldDesktopBinding)
+        ToastHUD::shared().show(message, nullptr, 3.0);
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+class QDBusConnection;
+
 namespace markora::platform {
 
 // One system-wide key combination that reports its release, whichever window has the
@@ -50,6 +52,8 @@ std::unique_ptr<GlobalHotKey> createGlobalHotKey();
 // Wayland: the desktop's GlobalShortcuts portal where it offers one; otherwise the desktop
 // has to bind the command itself.
 std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey();
+// The same on a bus of the caller's choosing (tests).
+std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey(const QDBusConnection& bus);
 // The keys in the portal's trigger notation ("CTRL+SHIFT+a"); empty for a key without a
 // plain name there, for which the desktop asks the user.
 QString portalTrigger(const GlobalHotKey::Keys& keys);

@@ -85,8 +85,8 @@ namespace {
 class PortalGlobalHotKey final : public GlobalHotKey {
     Q_OBJECT
 public:
-    PortalGlobalHotKey()
-        : m_bus(QDBusConnection::sessionBus()) {
+    explicit PortalGlobalHotKey(const QDBusConnection& bus)
+        : m_bus(bus) {
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<PortalShortcuts>();
         if (!m_bus.isConnected() || !portalIsReachable()) {
@@ -257,7 +257,11 @@ private:
 } // namespace
 
 std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey() {
-    return std::make_unique<PortalGlobalHotKey>();
+    return createPortalGlobalHotKey(QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey(const QDBusConnection& bus) {
+    return std::make_unique<PortalGlobalHotKey>(bus);
 }
 
 } // namespace markora::platform
