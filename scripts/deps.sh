@@ -17,6 +17,7 @@ test_packages=(
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
     dpkg-dev desktop-file-utils appstream man-db openssl
     sway grim wtype wl-clipboard xwayland
+    dbus-daemon
 )
 package_packages=(dpkg-dev lintian)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.

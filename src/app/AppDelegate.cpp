@@ -15,6 +15,7 @@
 #include "platform/TaskbarEntry.h"
 #include "settings/OnboardingWindowController.h"
 #include "settings/PermissionActions.h"
+#include "settings/PermissionState.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/StaleTokenBanner.h"
 #include "settings/TaskbarPresence.h"
@@ -131,12 +132,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     observeNotifications();
 
     const QString marker = forceOnboardingMarkerPath();
-    if (!marker.isEmpty() && QFile::exists(marker)) {
+    const bool forced = !marker.isEmpty() && QFile::exists(marker);
+    if (forced)
         QFile::remove(marker); // a failed delete leads to onboarding again next time
-        showOnboarding();
-        return;
-    }
-    if (!m_permissions->hasAccessibility() || !m_permissions->hasScreenRecording()) {
+    if (onboardingIsDue(forced,
+                        permissionState(m_permissions->hasAccessibility(),
+                                        m_permissions->accessibilityNotNeededReason()),
+                        permissionState(m_permissions->hasScreenRecording(), {}))) {
         showOnboarding();
         return;
     }
@@ -148,7 +150,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::setUpPermissions() {
     m_permissions =
-        platform::withScreenAccessOf(*m_platform.screenGrabber, platform::createX11Permissions());
+        platform::withScreenAccessOf(*m_platform.screenGrabber, std::move(m_platform.permissions));
     // Where a grant counts at once, no restart is ever due.
     m_launchedWithScreenRecording = m_permissions->hasScreenRecording() ||
                                     m_permissions->screenRecordingTakesEffectAtOnce();
@@ -218,11 +220,16 @@ void AppDelegate::wireToolbar() {
 }
 
 void AppDelegate::registerGlobalShortcut() {
-    m_hotKey = platform::createGlobalHotKey();
+    m_hotKey = std::move(m_platform.hotKey);
     m_shortcut = std::make_unique<GlobalShortcut>(m_preferences, *m_hotKey);
     m_shortcut->onConflict = [](const QString& message) {
         std::fprintf(stderr, "markora: %s\n", qPrintable(message));
         ToastHUD::shared().show(message, nullptr, 3.0);
+    };
+    m_shortcut->onDesktopBindingNeeded = [this](const QString& advice) {
+        std::fprintf(stderr, "markora: %s\n", qPrintable(advice));
+        ToastHUD::shared().show(advice, nullptr, 10.0);
+        m_toldDesktopBinding = true;
     };
     QPointer<AppDelegate> self(this);
     m_shortcut->registerKeyUpHandler([self] {
@@ -246,10 +253,17 @@ void AppDelegate::observeNotifications() {
 void AppDelegate::tellWhenThereIsNoTray() {
     if (m_statusBar->isTrayAvailable())
         return;
-    const QString message = QStringLiteral("No system tray: use Ctrl+Shift+A, or start "
-                                           "Markora again, to switch annotating");
+    // Where the desktop binds the shortcut, the keys do nothing until the user has bound them.
+    const QString message =
+        m_shortcut->desktopBindingAdvice().isEmpty()
+            ? QStringLiteral("No system tray: use Ctrl+Shift+A, or start Markora again, to "
+                             "switch annotating")
+            : QStringLiteral("No system tray: run \"markora --toggle\", or start Markora "
+                             "again, to switch annotating");
     std::fprintf(stderr, "markora: %s\n", qPrintable(message));
-    ToastHUD::shared().show(message, nullptr, 3.0);
+    // The advice on binding the shortcut, just shown, says more; it stays.
+    if (!m_toldDesktopBinding)
+        ToastHUD::shared().show(message, nullptr, 3.0);
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

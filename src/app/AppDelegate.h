@@ -136,6 +136,7 @@ private:
     QPointer<QWindow> m_keyboardBeforeCapture;
     bool m_overlayWasActiveBeforeWhiteboard = false;
     bool m_launchedWithScreenRecording = true;
+    bool m_toldDesktopBinding = false;
 };
 
 } // namespace markora

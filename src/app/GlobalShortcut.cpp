@@ -21,11 +21,38 @@ GlobalShortcut::GlobalShortcut(Preferences& preferences, platform::GlobalHotKey&
         if (m_onKeyUp)
             m_onKeyUp();
     });
+    connect(&m_hotKey, &platform::GlobalHotKey::desktopBindingNeedChanged, this, [this] {
+        if (m_onKeyUp)
+            adviseOnce();
+    });
 }
 
 void GlobalShortcut::registerKeyUpHandler(std::function<void()> onKeyUp) {
     m_onKeyUp = std::move(onKeyUp);
     apply();
+    adviseOnce();
+}
+
+QString GlobalShortcut::desktopBindingAdvice() const {
+    if (!m_hotKey.needsDesktopBinding())
+        return {};
+    return desktopShortcutAdvice(m_desktop.value_or(desktopKindOfThisSession()), effectiveKeys(),
+                                 m_desktop ? m_toggleCommand : toggleCommandOfThisProcess());
+}
+
+void GlobalShortcut::setDesktop(DesktopKind desktop, const QString& toggleCommand) {
+    m_desktop = desktop;
+    m_toggleCommand = toggleCommand;
+}
+
+void GlobalShortcut::adviseOnce() {
+    const QString advice = desktopBindingAdvice();
+    if (advice.isEmpty() || m_preferences.boolValue(prefkeys::hasExplainedDesktopShortcut, false))
+        return;
+    m_preferences.setBool(prefkeys::hasExplainedDesktopShortcut, true);
+    m_preferences.sync();
+    if (onDesktopBindingNeeded)
+        onDesktopBindingNeeded(advice);
 }
 
 StoredShortcut GlobalShortcut::stored() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopShortcutAdvice.h"
 #include "app/ShortcutStorage.h"
 #include "platform/GlobalHotKey.h"
 #include "settings/ShortcutRecorderTarget.h"
@@ -35,20 +36,31 @@ public:
     std::optional<QKeyCombination> currentShortcut() const override;
     Outcome recordShortcut(std::optional<QKeyCombination> keys) override;
     void setRecording(bool recording) override;
+    QString desktopBindingAdvice() const override;
+
+    // The desktop the advice is spelled for; by default this session's, and this program
+    // as the command.
+    void setDesktop(DesktopKind desktop, const QString& toggleCommand);
 
     // Told once per combination that another client already holds.
     std::function<void(const QString& message)> onConflict;
+    // Told once per installation (remembered in the preferences) when the desktop has to
+    // bind the shortcut itself: how to do it.
+    std::function<void(const QString& advice)> onDesktopBindingNeeded;
 
     static std::optional<platform::GlobalHotKey::Keys> hotKeyFor(const KeyCombination& keys);
 
 private:
     void apply();
+    void adviseOnce();
 
     Preferences& m_preferences;
     platform::GlobalHotKey& m_hotKey;
     std::function<void()> m_onKeyUp;
     bool m_isRecording = false;
     std::optional<KeyCombination> m_reportedConflict;
+    std::optional<DesktopKind> m_desktop;
+    QString m_toggleCommand;
 };
 
 } // namespace markora

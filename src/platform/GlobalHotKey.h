@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+class QDBusConnection;
+
 namespace markora::platform {
 
 // One system-wide key combination that reports its release, whichever window has the
@@ -34,12 +36,26 @@ public:
     // Replaces the combination listened to; takes effect at once.
     virtual GrabResult setKeys(std::optional<Keys> keys) = 0;
 
+    // No client can listen for keys here: the user binds `markora --toggle` in the
+    // desktop's own settings instead. May turn true once the desktop has answered.
+    virtual bool needsDesktopBinding() const { return false; }
+
 signals:
     // The combination was pressed and has now been released.
     void released();
+    // `needsDesktopBinding` changed.
+    void desktopBindingNeedChanged();
 };
 
 // The implementation for the running display, or one that grabs nothing.
 std::unique_ptr<GlobalHotKey> createGlobalHotKey();
+// Wayland: the desktop's GlobalShortcuts portal where it offers one; otherwise the desktop
+// has to bind the command itself.
+std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey();
+// The same on a bus of the caller's choosing (tests).
+std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey(const QDBusConnection& bus);
+// The keys in the portal's trigger notation ("CTRL+SHIFT+a"); empty for a key without a
+// plain name there, for which the desktop asks the user.
+QString portalTrigger(const GlobalHotKey::Keys& keys);
 
 } // namespace markora::platform

@@ -14,6 +14,9 @@ public:
     // Markora can hand input to the application underneath (Space pass-through, drawing
     // through the pointer grab).
     virtual bool hasAccessibility() = 0;
+    // Why this desktop has no such permission to grant (its compositor routes input by the
+    // overlay's input region); empty where it has one.
+    virtual QString accessibilityNotNeededReason() { return {}; }
     // Captures show the screen behind the marks.
     virtual bool hasScreenRecording() = 0;
     // Asks the system for screen access where it has a prompt for it.

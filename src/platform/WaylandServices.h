@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DisplayProbes.h"
+#include "platform/Permissions.h"
 #include "platform/WindowInputRegion.h"
 
 #include <memory>
@@ -21,5 +22,8 @@ std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion();
 // A Wayland compositor always composites; it lets no client watch or route another
 // client's input, so the overlay is never "trusted" and its input regions do the routing.
 std::unique_ptr<DisplayProbes> createWaylandDisplayProbes();
+// Nothing to grant for passing input through: the input regions do it. Screen access is
+// reported missing until a Wayland way of capturing answers for it.
+std::unique_ptr<Permissions> createWaylandPermissions();
 
 } // namespace markora::platform

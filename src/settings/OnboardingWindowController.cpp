@@ -86,14 +86,21 @@ QString PermissionRow::descriptionText() const {
 }
 
 void PermissionRow::refresh() {
-    m_isGranted = m_spec.isGrantedQuery && m_spec.isGrantedQuery();
+    const QString notNeededReason =
+        m_spec.notNeededReasonQuery ? m_spec.notNeededReasonQuery() : QString();
+    m_state = permissionState(m_spec.isGrantedQuery && m_spec.isGrantedQuery(), notNeededReason);
+    m_isGranted = leavesNothingToDo(m_state);
+    m_grantedPill->setText(m_state == PermissionState::notNeeded ? QStringLiteral("✓ Not needed")
+                                                                 : QStringLiteral("✓ Granted"));
     m_grantedPill->setVisible(m_isGranted);
     m_grantButton->setVisible(!m_isGranted);
     const bool enabled = !m_spec.isEnabledQuery || m_spec.isEnabledQuery();
     m_grantButton->setEnabled(enabled);
     const bool normal = m_isGranted || enabled || !m_spec.disabledHint;
     m_isDimmed = !normal;
-    m_descLabel->setText(normal ? m_spec.description : *m_spec.disabledHint);
+    m_descLabel->setText(m_state == PermissionState::notNeeded ? notNeededReason
+                         : normal                                ? m_spec.description
+                                                                 : *m_spec.disabledHint);
     setTextColor(m_descLabel, normal ? form::secondaryTextColor(palette())
                                      : tertiaryTextColor(palette()));
     // The whole row shows at 55 % while it cannot be acted on.
@@ -178,7 +185,8 @@ OnboardingWindowController::OnboardingWindowController(PermissionActions& action
         {int(icons::Symbol::accessibility), QStringLiteral("Accessibility"),
          QStringLiteral("Forward drags to apps underneath when holding Space"),
          [&permissions] { return permissions.hasAccessibility(); }, [] { return true; },
-         std::nullopt, [&actions] { actions.openAccessibilitySettings(); }}));
+         std::nullopt, [&actions] { actions.openAccessibilitySettings(); },
+         [&permissions] { return permissions.accessibilityNotNeededReason(); }}));
     m_rows.push_back(new PermissionRow(
         {int(icons::Symbol::display), QStringLiteral("Screen Recording"),
          QStringLiteral("Capture the screen behind your annotations to copy or save"),

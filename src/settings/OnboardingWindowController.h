@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/PermissionState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -33,12 +35,16 @@ public:
         std::function<bool()> isEnabledQuery;
         std::optional<QString> disabledHint;
         std::function<void()> onGrantAction;
+        // Why the desktop has nothing to grant; empty (or unset) where it has.
+        std::function<QString()> notNeededReasonQuery = nullptr;
     };
 
     explicit PermissionRow(Spec spec, QWidget* parent = nullptr);
 
     void refresh();
+    // Granted, or not needed on this desktop: nothing left to do.
     bool isGranted() const { return m_isGranted; }
+    PermissionState state() const { return m_state; }
     bool isDimmed() const { return m_isDimmed; }
     QString descriptionText() const;
     QPushButton* grantButton() const { return m_grantButton; }
@@ -52,6 +58,7 @@ private:
     QPushButton* m_grantButton = nullptr;
     QLabel* m_grantedPill = nullptr;
     bool m_isGranted = false;
+    PermissionState m_state = PermissionState::missing;
     bool m_isDimmed = false;
 };
 

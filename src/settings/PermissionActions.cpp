@@ -24,8 +24,11 @@ QString PermissionActions::screenRecordingGrantedHint() {
 void PermissionActions::openAccessibilitySettings() {
     m_hasOpenedSettings = true;
     const QString advice = m_permissions.accessibilityAdvice();
+    const QString notNeeded = m_permissions.accessibilityNotNeededReason();
     if (m_showHint)
-        m_showHint(advice.isEmpty() ? accessibilityGrantedHint() : advice);
+        m_showHint(!advice.isEmpty()    ? advice
+                   : notNeeded.isEmpty() ? accessibilityGrantedHint()
+                                         : notNeeded);
 }
 
 void PermissionActions::openScreenRecordingSettings() {

@@ -186,15 +186,25 @@ ShortcutsPane::ShortcutsPane(ShortcutRecorderTarget& target, QWidget* parent)
     QVBoxLayout* pinnedColumn = nullptr;
     QWidget* pinned = form::formPage(&pinnedColumn);
     pinned->setObjectName(QStringLiteral("pinnedShortcut"));
-    m_recorder = new ShortcutRecorder(target);
-    form::addSection(pinnedColumn, QStringLiteral("Global"),
-                     QStringLiteral("All other shortcuts below fire only while the overlay is "
-                                    "active and never reach other applications."))
-        ->addRow(form::labelledRow(QStringLiteral("Toggle annotating"),
-                                   QStringLiteral("Works anywhere on the desktop. Click the field "
-                                                  "to record a new shortcut, or clear it to "
-                                                  "disable."),
-                                   m_recorder));
+    form::Section* global = form::addSection(
+        pinnedColumn, QStringLiteral("Global"),
+        QStringLiteral("All other shortcuts below fire only while the overlay is active and "
+                       "never reach other applications."));
+    // Where the desktop binds global keys itself, recording one here would do nothing.
+    if (const QString advice = target.desktopBindingAdvice(); !advice.isEmpty()) {
+        m_bindingAdvice = form::secondaryLabel(advice, 1.0);
+        m_bindingAdvice->setObjectName(QStringLiteral("desktopBindingAdvice"));
+        m_bindingAdvice->setWordWrap(true);
+        m_bindingAdvice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        global->addRow(form::labelledRow(QStringLiteral("Toggle annotating"), {}, m_bindingAdvice));
+    } else {
+        m_recorder = new ShortcutRecorder(target);
+        global->addRow(form::labelledRow(QStringLiteral("Toggle annotating"),
+                                         QStringLiteral("Works anywhere on the desktop. Click the "
+                                                        "field to record a new shortcut, or "
+                                                        "clear it to disable."),
+                                         m_recorder));
+    }
     pinned->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(pinned);
 
@@ -231,8 +241,14 @@ StatusPill::StatusPill(QWidget* parent)
 }
 
 void StatusPill::setGranted(bool granted) {
-    m_granted = granted;
-    m_label->setText(granted ? QStringLiteral("Granted") : QStringLiteral("Not granted"));
+    setState(granted ? PermissionState::granted : PermissionState::missing);
+}
+
+void StatusPill::setState(PermissionState state) {
+    m_granted = leavesNothingToDo(state);
+    m_label->setText(state == PermissionState::granted     ? QStringLiteral("Granted")
+                     : state == PermissionState::notNeeded ? QStringLiteral("Not needed")
+                                                           : QStringLiteral("Not granted"));
     update();
 }
 
@@ -260,10 +276,15 @@ PermissionsPane::PermissionsPane(PermissionActions& actions, std::function<void(
     QWidget* page = form::formPage(&column);
     form::Section* status = form::addSection(column, QStringLiteral("Status"));
     m_accessibilityPill = new StatusPill;
+    // A desktop without the permission says why it needs none.
+    const QString accessibilityNotNeeded =
+        m_actions.permissions().accessibilityNotNeededReason();
     status->addRow(form::labelledRow(
         QStringLiteral("Accessibility"),
-        QStringLiteral("Required to forward drags and scrolls to the app underneath while you "
-                       "hold Space. Drawing still works without it."),
+        accessibilityNotNeeded.isEmpty()
+            ? QStringLiteral("Required to forward drags and scrolls to the app underneath while "
+                             "you hold Space. Drawing still works without it.")
+            : accessibilityNotNeeded,
         m_accessibilityPill, Symbol::accessibility));
     m_screenRecordingPill = new StatusPill;
     status->addRow(form::labelledRow(
@@ -276,7 +297,13 @@ PermissionsPane::PermissionsPane(PermissionActions& actions, std::function<void(
     m_accessibilityButton = linkButton({}, Symbol::arrowUpForwardApp);
     connect(m_accessibilityButton, &QAbstractButton::clicked, this,
             [this] { m_actions.openAccessibilitySettings(); });
-    buttons->addRow(m_accessibilityButton);
+    // Nothing to open where there is nothing to grant.
+    if (accessibilityNotNeeded.isEmpty()) {
+        buttons->addRow(m_accessibilityButton);
+    } else {
+        m_accessibilityButton->setParent(this);
+        m_accessibilityButton->hide();
+    }
     m_screenRecordingButton = linkButton({}, Symbol::arrowUpForwardApp);
     connect(m_screenRecordingButton, &QAbstractButton::clicked, this,
             [this] { m_actions.requestThenOpenScreenRecordingSettings(); });
@@ -309,7 +336,8 @@ void PermissionsPane::refresh() {
     const bool hadScreenRecording = m_hasScreenRecording;
     m_hasScreenRecording = m_actions.permissions().hasScreenRecording();
     m_hasAccessibility = m_actions.permissions().hasAccessibility();
-    m_accessibilityPill->setGranted(m_hasAccessibility);
+    m_accessibilityPill->setState(permissionState(
+        m_hasAccessibility, m_actions.permissions().accessibilityNotNeededReason()));
     m_screenRecordingPill->setGranted(m_hasScreenRecording);
     setLinkTitle(m_accessibilityButton, m_hasAccessibility
                                             ? QStringLiteral("Open Accessibility Settings…")

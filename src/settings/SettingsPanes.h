@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/PermissionState.h"
+
 #include "shared/Icons.h"
 
 #include <QMessageBox>
@@ -70,18 +72,22 @@ class ShortcutsPane : public QWidget {
     Q_OBJECT
 public:
     explicit ShortcutsPane(ShortcutRecorderTarget& target, QWidget* parent = nullptr);
+    // None where the desktop binds the shortcut itself; the advice shows instead.
     ShortcutRecorder* recorder() const { return m_recorder; }
+    QLabel* bindingAdvice() const { return m_bindingAdvice; }
 
 private:
     ShortcutRecorder* m_recorder = nullptr;
+    QLabel* m_bindingAdvice = nullptr;
 };
 
-// A status dot and "Granted" or "Not granted".
+// A status dot and "Granted", "Not granted" or "Not needed".
 class StatusPill : public QWidget {
     Q_OBJECT
 public:
     explicit StatusPill(QWidget* parent = nullptr);
     void setGranted(bool granted);
+    void setState(PermissionState state);
     bool isGranted() const { return m_granted; }
     QString text() const;
 

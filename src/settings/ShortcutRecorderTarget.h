@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QString>
 
 #include <optional>
 
@@ -23,6 +24,9 @@ public:
     // While recording, the shortcut in force rests, so that typing it is recorded rather
     // than acted on.
     virtual void setRecording(bool recording) = 0;
+    // Where no application can listen for a global shortcut: how to bind one in the
+    // desktop's own settings, shown instead of a recorder. Empty where recording works.
+    virtual QString desktopBindingAdvice() const { return {}; }
 };
 
 } // namespace markora

@@ -20,6 +20,9 @@ inline constexpr QLatin1StringView showInDock{"MK.settings.showInDock"};
 inline constexpr QLatin1StringView hasRequestedScreenRecording{
     "MK.settings.hasRequestedScreenRecording"};
 inline constexpr QLatin1StringView moveUserDeclined{"MK.move.userDeclined"};
+// The user was told once how to bind the toggle where the desktop binds global keys itself.
+inline constexpr QLatin1StringView hasExplainedDesktopShortcut{
+    "MK.settings.hasExplainedDesktopShortcut"};
 } // namespace prefkeys
 
 // The user's preferences. A Boolean preference counts only when the stored value is a

@@ -16,8 +16,10 @@ public:
     bool accessibility = true;
     bool screenRecording = true;
     int screenRecordingRequests = 0;
+    QString accessibilityNotNeeded; // set: a desktop that has no such permission
 
     bool hasAccessibility() override { return accessibility; }
+    QString accessibilityNotNeededReason() override { return accessibilityNotNeeded; }
     bool hasScreenRecording() override { return screenRecording; }
     void requestScreenRecording() override { ++screenRecordingRequests; }
     QString accessibilityAdvice() override {

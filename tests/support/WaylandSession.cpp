@@ -381,6 +381,10 @@ ChildProcess& WaylandSession::launchMarkora(const QStringList& arguments, const 
     return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, logName);
 }
 
+int WaylandSession::runMarkora(const QStringList& arguments, QByteArray* output) {
+    return run(QStringLiteral(MARKORA_EXECUTABLE), arguments, output);
+}
+
 int WaylandSession::run(const QString& program, const QStringList& arguments,
                         QByteArray* output) {
     return runToCompletion(program, arguments, environment(), output);

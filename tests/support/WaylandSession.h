@@ -46,6 +46,8 @@ public:
 
     ChildProcess& launchMarkora(const QStringList& arguments = {},
                                 const QString& logName = QStringLiteral("markora.log"));
+    // A second invocation of Markora on this desktop, run to completion: its exit code.
+    int runMarkora(const QStringList& arguments, QByteArray* output = nullptr);
     ChildProcess& launch(const QString& program, const QStringList& arguments,
                          const QString& logName,
                          const std::map<QString, QString>& extraEnvironment = {});

@@ -13,7 +13,13 @@ namespace {
 class FakeHotKey : public platform::GlobalHotKey {
 public:
     GrabResult answer = GrabResult::grabbed;
+    bool desktopBinds = false;
     std::vector<std::optional<Keys>> requests;
+    bool needsDesktopBinding() const override { return desktopBinds; }
+    void desktopAnswered(bool binds) {
+        desktopBinds = binds;
+        emit desktopBindingNeedChanged();
+    }
     GrabResult setKeys(std::optional<Keys> keys) override {
         requests.push_back(keys);
         return keys ? answer : GrabResult::cleared;
@@ -66,4 +72,31 @@ TEST_F(GlobalShortcutTest, ACombinationHeldElsewhereIsReportedOnce) {
 
     shortcut.store(StoredShortcut::recorded({96, carbon::commandKey}));
     EXPECT_EQ(conflicts.size(), 2) << "another combination is worth its own message";
+}
+
+TEST_F(GlobalShortcutTest, WhereTheDesktopBindsKeysItselfTheAdviceIsToldOnceEver) {
+    QStringList told;
+    shortcut.onDesktopBindingNeeded = [&](const QString& advice) { told << advice; };
+    shortcut.setDesktop(DesktopKind::sway, QStringLiteral("markora --toggle"));
+    shortcut.registerKeyUpHandler([] {});
+    EXPECT_TRUE(told.isEmpty()) << "a desktop that listens needs no advice";
+    EXPECT_TRUE(shortcut.desktopBindingAdvice().isEmpty());
+
+    // The desktop answers later that it has no shortcut service.
+    hotKey.desktopAnswered(true);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("bindsym Ctrl+Shift+a exec markora --toggle")))
+        << told[0].toStdString();
+    EXPECT_EQ(shortcut.desktopBindingAdvice(), told[0]) << "the Shortcuts pane shows the same";
+    hotKey.desktopAnswered(true);
+    EXPECT_EQ(told.size(), 1);
+
+    FakeHotKey later;
+    later.desktopBinds = true;
+    GlobalShortcut restarted(preferences, later);
+    restarted.setDesktop(DesktopKind::sway, QStringLiteral("markora --toggle"));
+    restarted.onDesktopBindingNeeded = [&](const QString& advice) { told << advice; };
+    restarted.registerKeyUpHandler([] {});
+    EXPECT_EQ(told.size(), 1) << "remembered across starts";
+    EXPECT_FALSE(restarted.desktopBindingAdvice().isEmpty());
 }

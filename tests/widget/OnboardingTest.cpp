@@ -111,6 +111,20 @@ TEST_F(Onboarding, ScreenRecordingWaitsForAccessibilityAndFollowsWithinOnePoll) 
     EXPECT_FALSE(row->isDimmed()) << "a granted row is never dimmed";
 }
 
+TEST_F(Onboarding, APermissionTheDesktopLacksReadsNotNeededAndUnlocksTheNextRow) {
+    permissions.accessibility = true;
+    permissions.accessibilityNotNeeded = QStringLiteral("Not needed here: reasons.");
+    permissions.screenRecording = false;
+    PermissionRow* accessibility = onboarding().permissionRows()[0];
+    EXPECT_EQ(accessibility->state(), PermissionState::notNeeded);
+    EXPECT_TRUE(accessibility->isGranted());
+    EXPECT_EQ(accessibility->grantedPill()->text(), QStringLiteral("✓ Not needed"));
+    EXPECT_EQ(accessibility->descriptionText(), permissions.accessibilityNotNeeded);
+    EXPECT_TRUE(accessibility->grantButton()->isHidden());
+    EXPECT_FALSE(screenRecordingRow()->isDimmed());
+    EXPECT_TRUE(screenRecordingRow()->grantButton()->isEnabled());
+}
+
 TEST_F(Onboarding, CompletesOnceWhetherSkippedOrClosed) {
     permissions.screenRecording = false;
     onboarding().showWindow();

@@ -41,6 +41,8 @@ public:
     // Combinations another client holds.
     std::vector<Keys> taken;
     std::optional<Keys> current;
+    bool desktopBinds = false;
+    bool needsDesktopBinding() const override { return desktopBinds; }
     GrabResult setKeys(std::optional<Keys> keys) override {
         if (keys && std::find(taken.begin(), taken.end(), *keys) != taken.end())
             return GrabResult::heldByAnotherClient;
@@ -385,6 +387,36 @@ TEST_F(SettingsWindow, ShortcutsPaneListsTheSixteenKeysInLinuxWords) {
     while ((parent = parent->parentWidget()))
         insideScrollArea = insideScrollArea || qobject_cast<QAbstractScrollArea*>(parent);
     EXPECT_FALSE(insideScrollArea);
+}
+
+TEST_F(SettingsWindow, WhereTheDesktopBindsKeysTheShortcutsPaneSaysHowInsteadOfRecording) {
+    hotKey.desktopBinds = true;
+    shortcut.setDesktop(DesktopKind::sway, QStringLiteral("markora --toggle"));
+    window().showWindow();
+    window().rootView()->select(SettingsSection::shortcuts);
+    auto* pane = qobject_cast<ShortcutsPane*>(window().rootView()->pane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->recorder(), nullptr);
+    ASSERT_NE(pane->bindingAdvice(), nullptr);
+    EXPECT_TRUE(pane->bindingAdvice()->isVisible());
+    EXPECT_TRUE(pane->bindingAdvice()->text().contains(
+        QStringLiteral("bindsym Ctrl+Shift+a exec markora --toggle")));
+    expectTextsUnclipped(pane);
+}
+
+TEST_F(SettingsWindow, APermissionTheDesktopLacksShowsAsNotNeededWithItsReasonAndNoButton) {
+    permissions.accessibilityNotNeeded = QStringLiteral("Not needed on this desktop: reasons.");
+    window().showWindow();
+    window().rootView()->select(SettingsSection::permissions);
+    auto* pane = qobject_cast<PermissionsPane*>(window().rootView()->pane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->accessibilityPill()->text(), QStringLiteral("Not needed"));
+    EXPECT_TRUE(pane->accessibilityPill()->isGranted()) << "green, nothing to do";
+    EXPECT_FALSE(pane->accessibilityButton()->isVisible());
+    QStringList texts;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(permissions.accessibilityNotNeeded)) << texts.join('|').toStdString();
 }
 
 TEST_F(SettingsWindow, PermissionsPanePollsOnlyWhileShownAndOffersOneRestart) {

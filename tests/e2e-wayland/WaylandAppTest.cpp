@@ -1,0 +1,182 @@
+// The application's own controls on a native Wayland desktop: toolbar, keys, captions and
+// the command line, as a user drives them.
+#include "OverlayScreen.h"
+#include "ToolbarLayout.h"
+#include "WaylandSession.h"
+#include "XSession.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace markora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QRect firstOutput(0, 0, 960, 720);
+const QRect secondOutput(960, 0, 960, 720);
+// The toolbar opens at the top of the first output.
+const QRect toolbarBand(0, 0, 960, 80);
+// Marks are made on the second output, clear of the toolbar and of any window of ours that
+// opens centred on the first.
+const QRect drawingArea = secondOutput.adjusted(100, 150, -100, -150);
+
+bool eventually(const std::function<bool()>& condition) {
+    return XSession::waitUntil(condition, 20s, 100ms);
+}
+
+// Where the onboarding opens while it is a panel at the top left of the first output, and
+// its "Skip for now" button.
+const QRect onboardingFrame(0, 0, 460, 460);
+const QPoint skipButton(230, 415);
+
+class WaylandApp : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.start()) << session.error().toStdString(); }
+
+    // A user who has read, once, how to bind the toggle in sway's configuration: the
+    // message no longer covers the toolbar at start.
+    void haveBeenToldHowToBindTheToggle() {
+        const QString folder = session.environment().at(QStringLiteral("XDG_CONFIG_HOME")) +
+                               QStringLiteral("/Markora");
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/Markora.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nMK.settings.hasExplainedDesktopShortcut=true\n");
+    }
+
+    // Starts Markora annotating with `tool` and waits until its toolbar shows: its red
+    // swatch is the first thing of ours on screen. An onboarding that opens over it is
+    // skipped, as a user would.
+    ChildProcess& startMarkora(const QString& tool) {
+        ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
+        EXPECT_TRUE(eventually([&] { return toolbarShown() || onboardingShown(); }))
+            << app.log().toStdString();
+        if (onboardingShown()) {
+            session.click(skipButton);
+            EXPECT_TRUE(eventually([&] { return !onboardingShown(); })) << app.log().toStdString();
+        }
+        EXPECT_TRUE(eventually([&] { return toolbarShown(); })) << app.log().toStdString();
+        return app;
+    }
+
+    // Its light page where the desktop's dark background would be.
+    bool onboardingShown() {
+        const QRgb pixel = session.grabScreen().pixel(onboardingFrame.bottomLeft() + QPoint(8, -8));
+        return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
+    }
+
+    int redIn(const QRect& area) { return redPixelCount(session.grabScreen(), area); }
+    bool toolbarShown() { return redIn(toolbarBand) > 10; }
+
+    // The centre of the red swatch (the second), from which the toolbar's other buttons are
+    // found.
+    std::optional<QPoint> redSwatchCentre() {
+        const QImage screen = session.grabScreen();
+        QRect found;
+        for (int y = toolbarBand.top(); y <= toolbarBand.bottom(); ++y)
+            for (int x = toolbarBand.left(); x <= toolbarBand.right(); ++x)
+                if (redPixelCount(screen, QRect(x, y, 1, 1)))
+                    found |= QRect(x, y, 1, 1);
+        if (found.isEmpty())
+            return std::nullopt;
+        return found.center();
+    }
+
+    bool clickTool(int index) {
+        const auto swatch = redSwatchCentre();
+        return swatch &&
+               session.click(*swatch + QPoint(toolCentreX(index) - swatchCentreX(1), 0));
+    }
+
+    bool strokeThrough(const QRect& area) {
+        const QPoint c = area.center();
+        return session.drag(c + QPoint(-200, -40), c + QPoint(200, 40));
+    }
+
+    WaylandSession session;
+};
+
+// Waits for clicks to reach the toolbar's layer surface: today a click on its highlighter
+// button, from the pen or from the cursor tool, changes nothing (the toolbar shows, the pen
+// stays selected).
+TEST_F(WaylandApp, DISABLED_AToolPickedOnTheToolbarDrawsInItsOwnWay) {
+    haveBeenToldHowToBindTheToggle();
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QImage before = session.grabScreen();
+    ASSERT_TRUE(clickTool(2)) << "the highlighter's button";
+
+    // A highlighter stroke is the palette's red laid on translucently: the screen changes
+    // under it, but no pixel turns the pen's full red.
+    ASSERT_TRUE(strokeThrough(drawingArea));
+    const QPoint middle = drawingArea.center();
+    QImage shown;
+    ASSERT_TRUE(eventually([&] {
+        shown = session.grabScreen();
+        return shown.pixel(middle) != before.pixel(middle);
+    })) << app.log().toStdString();
+    const QRgb stroke = shown.pixel(middle);
+    const QRgb ground = before.pixel(middle);
+    EXPECT_GT(qRed(stroke), qGreen(stroke)) << "reddish";
+    EXPECT_GT(qRed(stroke), qBlue(stroke)) << "reddish";
+    EXPECT_EQ(redPixelCount(shown, drawingArea), 0) << "translucent, unlike the pen";
+    EXPECT_NE(stroke, ground);
+}
+
+TEST_F(WaylandApp, CtrlZTakesBackTheLastMark) {
+    haveBeenToldHowToBindTheToggle();
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_TRUE(strokeThrough(drawingArea));
+    ASSERT_TRUE(eventually([&] { return redIn(drawingArea) > 200; })) << app.log().toStdString();
+
+    // The stroke went to the overlay of that output, which now has the keyboard.
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("z"),
+                                  QStringLiteral("-m"), QStringLiteral("ctrl")}));
+    EXPECT_TRUE(eventually([&] { return redIn(drawingArea) == 0; })) << app.log().toStdString();
+    EXPECT_TRUE(toolbarShown()) << "still annotating";
+}
+
+TEST_F(WaylandApp, TypedCaptionTextAppearsWhereTheCaptionWasPlaced) {
+    haveBeenToldHowToBindTheToggle();
+    ChildProcess& app = startMarkora(QStringLiteral("text"));
+    const QPoint anchor = drawingArea.center();
+    ASSERT_TRUE(session.click(anchor));
+    const QRect captionArea(anchor.x(), anchor.y() - 10, 300, 80);
+    // The editor's dashed box is drawn in the text colour left of the anchor: it is open.
+    ASSERT_TRUE(eventually([&] { return redIn(QRect(anchor.x() - 10, anchor.y(), 4, 40)) > 5; }))
+        << app.log().toStdString();
+    const int boxOnly = redIn(captionArea);
+
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("Wayland")}));
+    EXPECT_TRUE(eventually([&] { return redIn(captionArea) > boxOnly + 100; }))
+        << app.log().toStdString();
+}
+
+// sway lets no client listen for keys: the first start says how to bind the command that
+// a second invocation runs.
+TEST_F(WaylandApp, TheToggleCommandSwitchesAnnotatingOffAndOnAgain) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    EXPECT_TRUE(app.log().contains(QStringLiteral("bindsym Ctrl+Shift+a exec ")))
+        << app.log().toStdString();
+    ASSERT_TRUE(strokeThrough(drawingArea));
+    ASSERT_TRUE(eventually([&] { return redIn(drawingArea) > 200; })) << app.log().toStdString();
+
+    QByteArray said;
+    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
+    EXPECT_TRUE(eventually([&] { return !toolbarShown() && redIn(drawingArea) == 0; }))
+        << "overlay and toolbar hidden\n"
+        << app.log().toStdString();
+
+    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
+    EXPECT_TRUE(eventually([&] { return toolbarShown(); })) << app.log().toStdString();
+    // Switched on again with the pen: a new stroke draws.
+    ASSERT_TRUE(strokeThrough(drawingArea.adjusted(0, 100, 0, 100)));
+    EXPECT_TRUE(eventually([&] { return redIn(drawingArea) > 200; })) << app.log().toStdString();
+}
+
+} // namespace
