@@ -58,6 +58,8 @@ struct OverlayPlatform {
         } else if (session == platform::DisplaySession::xwayland) {
             // X11 reads the windows of native Wayland clients as black.
             platform.screenGrabber = platform::createPortalScreenGrabber();
+            // Xwayland passes a key grab only while one of its own windows has the keyboard.
+            platform.hotKey = platform::createPortalGlobalHotKey();
         }
         return platform;
     }
