@@ -23,31 +23,9 @@ for tool in Xvfb picom xdotool import compare; do
     command -v "$tool" >/dev/null || { echo "drag_cpu: $tool is missing (scripts/deps.sh bench)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display_number=$((200 + RANDOM % 300))
-while [ -e "/tmp/.X11-unix/X$display_number" ]; do display_number=$((display_number + 1)); done
-export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xserver=$!
-pids+=("$xserver")
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-picom --backend xrender --config /dev/null >"$work/picom.log" 2>&1 &
-compositor=$!
-pids+=("$compositor")
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-done
-sleep 0.5
+# shellcheck source=bench/private-desktop.sh
+source "$(dirname "$0")/private-desktop.sh"
+start_private_desktop "${width}x${height}"
 
 # CPU seconds (user + system) of a process.
 cpu() {
