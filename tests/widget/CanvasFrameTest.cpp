@@ -1,4 +1,5 @@
 #include "canvas/CanvasFrame.h"
+#include "canvas/AnnotationRenderer.h"
 #include "canvas/CanvasView.h"
 #include "model/DrawingAction.h"
 #include "model/ToolController.h"
@@ -54,6 +55,39 @@ protected:
         EXPECT_EQ(differing, 0) << when << ": rows that differ";
     }
 
+    // A freehand mark in progress is drawn segment by segment: its antialiased edge may differ
+    // from one stroked path where segments overlap, but where the mark covers pixels wholly the
+    // frame shows what a full repaint shows (no gap, no darker joint, the right alpha).
+    void expectFrameMatchesFullRepaintInsideTheMark(const char* when) {
+        const QImage& cached = renderCached();
+        const QImage full =
+            CanvasFrame::paintFull(canvas.store().annotations(), inProgress(), size, dpr());
+        const QImage alone = CanvasFrame::paintFull({}, inProgress(), size, dpr());
+        ASSERT_EQ(cached.size(), full.size());
+        const int fullAlpha = strokeColor(*inProgress()).alpha();
+        int inside = 0;
+        int differing = 0;
+        int largest = 0;
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) {
+                if (qAlpha(alone.pixel(x, y)) != fullAlpha)
+                    continue;
+                ++inside;
+                const QRgb a = cached.pixel(x, y);
+                const QRgb b = full.pixel(x, y);
+                const int difference =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                differing += difference > 2;
+                largest = std::max(largest, difference);
+            }
+        }
+        EXPECT_GT(inside, 0) << when;
+        // Where non-adjacent segments overlap, a pixel may be covered in parts by each.
+        EXPECT_LE(differing, inside / 100) << when << ": pixels inside the mark that differ";
+        EXPECT_LE(largest, 64) << when;
+    }
+
     const QSize size{600, 400};
     NotificationCenter center;
     ToolController tools{center};
@@ -61,7 +95,7 @@ protected:
     CanvasFrame frames;
 };
 
-TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintWhileTheyGrow) {
+TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintInsideWhileTheyGrowAndWhollyOnceDone) {
     std::mt19937 random(3);
     std::uniform_real_distribution<qreal> step(-25, 25);
     for (Tool tool : {Tool::pen, Tool::highlighter}) {
@@ -77,7 +111,7 @@ TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintWhileTheyGrow) {
             canvas.pointerDragged(p, {});
             // Every event is painted; a mistake would stay in the frame until compared.
             if (i % 8 == 0 || i > 155)
-                expectFrameMatchesFullRepaint("drag");
+                expectFrameMatchesFullRepaintInsideTheMark("drag");
             else
                 renderCached();
         }
@@ -161,7 +195,8 @@ TEST_P(CanvasFrameTest, StoreChangesMatchAFullRepaintWithoutPaintingEveryMark) {
         {"erase the caption", [&] { eraseMark(marks().size() - 2); }},
         {"undo: the caption comes back on top", [this] { canvas.undoManager().undo(); }},
         {"redo", [this] { canvas.undoManager().redo(); }},
-        {"undo twice", [this] {
+        {"undo twice",
+         [this] {
              canvas.undoManager().undo();
              renderCached();
              canvas.undoManager().undo();
