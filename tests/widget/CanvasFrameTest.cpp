@@ -5,6 +5,10 @@
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"
 
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -250,6 +254,58 @@ TEST(CanvasFrame, TheWidgetShowsItsFrame) {
     EXPECT_GT(shown.pixelColor(100, 20).red(), 200);
     EXPECT_LT(shown.pixelColor(100, 20).green(), 100);
     EXPECT_EQ(canvas.renderFrame().pixelColor(100, 20), tools.color());
+}
+
+// Records the region of every paint a widget receives.
+class PaintRecorder : public QObject {
+public:
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+TEST(CanvasFrame, ADragRepaintsOnlyAroundItsNewSegmentsAndTheReleaseOnlyTheMark) {
+    NotificationCenter center;
+    ToolController tools{center};
+    CanvasView canvas{tools, center, {}};
+    canvas.resize(400, 200);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    PaintRecorder paints;
+    canvas.installEventFilter(&paints);
+    tools.setTool(Tool::pen);
+    tools.setLineWidth(4);
+
+    // A horizontal stroke 100 points above the bottom edge, one event at a time.
+    canvas.pointerDown({50, 100});
+    for (int x = 55; x <= 300; x += 5) {
+        canvas.pointerDragged({qreal(x), 100}, {});
+        QCoreApplication::processEvents();
+    }
+    const QPoint end = canvas.toWidgetPoint({300, 100}).toPoint();
+    const auto shows = [&](QPoint p) {
+        return std::any_of(paints.regions.begin(), paints.regions.end(),
+                           [p](const QRegion& r) { return r.contains(p); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(end); }, 5000));
+    for (const QRegion& region : paints.regions)
+        EXPECT_LE(region.boundingRect().height(), 20) << "a drag repaints a band around the stroke";
+    const QImage shown = canvas.screen()->grabWindow(canvas.winId()).toImage();
+    EXPECT_EQ(shown.pixelColor(end - QPoint(1, 0)), tools.color()) << "the window shows the stroke";
+
+    paints.regions.clear();
+    canvas.pointerUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 5000));
+    const QRect markArea =
+        canvas.toWidgetRect(annotationBounds(canvas.store().annotations().back())).toAlignedRect();
+    for (const QRegion& region : paints.regions)
+        EXPECT_TRUE(markArea.adjusted(-3, -3, 3, 3).contains(region.boundingRect()))
+            << "the release repaints the mark, not the window";
 }
 
 } // namespace
