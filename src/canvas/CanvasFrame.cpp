@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -178,7 +179,7 @@ void CanvasFrame::drawMarkLayer(QPainter& painter, const QRect& device,
     // The raster engine scales an opacity of n/256 to (n × 255) >> 8 of 255: this n gives the
     // stroke colour's own alpha, as a stroke in that colour would have it.
     const int alpha = strokeColor(mark).alpha();
-    const int n = (alpha * 256 + 254) / 255;
+    const int n = std::min((alpha * 256 + 254) / 255, 256);
     painter.save();
     painter.setOpacity(n / 256.0);
     painter.drawImage(QRectF(QPointF(area.topLeft()) / m_dpr, QSizeF(area.size()) / m_dpr),
