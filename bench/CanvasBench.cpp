@@ -50,11 +50,11 @@ struct BenchCanvas {
     std::uniform_real_distribution<qreal> step{-6, 6};
     QPointF pointer{960, 540};
 
-    explicit BenchCanvas(int marks) {
+    explicit BenchCanvas(int marks, Tool tool = Tool::pen) {
         canvas.resize(canvasSize);
         for (const Annotation& mark : mixedMarks(marks))
             DrawingAction::add(mark).apply(canvas.store(), canvas.undoManager());
-        tools.setTool(Tool::pen);
+        tools.setTool(tool);
         canvas.pointerDown(pointer);
         canvas.renderFrame();
     }
@@ -85,6 +85,15 @@ void CanvasDragLongStroke(benchmark::State& state) {
         bench.drag();
 }
 BENCHMARK(CanvasDragLongStroke)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void CanvasDragHighlighter(benchmark::State& state) {
+    BenchCanvas bench(1000, Tool::highlighter);
+    for (int i = 1; i < state.range(0); ++i)
+        bench.drag();
+    for (auto _ : state)
+        bench.drag();
+}
+BENCHMARK(CanvasDragHighlighter)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void RenderAll(benchmark::State& state) {
     const std::vector<Annotation> marks = mixedMarks(int(state.range(0)));

@@ -10,24 +10,9 @@ probe=${2:?usage: $0 MARKORA_EXECUTABLE COPY_PROBE [ROUNDS]}
 rounds=${3:-15}
 marks=100
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display_number=$((200 + RANDOM % 300))
-while [ -e "/tmp/.X11-unix/X$display_number" ]; do display_number=$((display_number + 1)); done
-export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-picom --backend xrender --config /dev/null >"$work/picom.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+# shellcheck source=bench/private-desktop.sh
+source "$(dirname "$0")/private-desktop.sh"
+start_private_desktop 1920x1080
 
 mkdir -p "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"

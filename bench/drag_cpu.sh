@@ -10,6 +10,9 @@
 #
 # Usage: bench/drag_cpu.sh MARKORA_EXECUTABLE [ROUNDS]
 # Gromit-MPX (Debian package gromit-mpx) is measured when it is installed.
+# With DRAG_PROFILE=FOLDER, perf (Debian package linux-perf) records Markora's drags into
+# FOLDER/markora-N.data and the X server's into FOLDER/xserver-N.data; read them with
+# `perf report -i FILE --children --sort sym`. The CPU figures then include perf's overhead.
 set -euo pipefail
 
 markora=${1:?usage: $0 MARKORA_EXECUTABLE [ROUNDS]}
@@ -23,31 +26,14 @@ for tool in Xvfb picom xdotool import compare; do
     command -v "$tool" >/dev/null || { echo "drag_cpu: $tool is missing (scripts/deps.sh bench)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+if [ -n "${DRAG_PROFILE:-}" ] && ! command -v perf >/dev/null; then
+    echo "drag_cpu: perf is missing (Debian package linux-perf)" >&2
+    exit 1
+fi
 
-display_number=$((200 + RANDOM % 300))
-while [ -e "/tmp/.X11-unix/X$display_number" ]; do display_number=$((display_number + 1)); done
-export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xserver=$!
-pids+=("$xserver")
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-picom --backend xrender --config /dev/null >"$work/picom.log" 2>&1 &
-compositor=$!
-pids+=("$compositor")
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-done
-sleep 0.5
+# shellcheck source=bench/private-desktop.sh
+source "$(dirname "$0")/private-desktop.sh"
+start_private_desktop "${width}x${height}"
 
 # CPU seconds (user + system) of a process.
 cpu() {
@@ -124,9 +110,24 @@ measure() {
     import -window root "$work/before.png"
     local a0 x0 c0 a1 x1 c1
     a0=$(cpu "$app"); x0=$(cpu "$xserver"); c0=$(cpu "$compositor")
+    local recorders=()
+    if [ -n "${DRAG_PROFILE:-}" ] && [ "$name" = markora ]; then
+        mkdir -p "$DRAG_PROFILE"
+        perf record -F 2000 --call-graph dwarf,16384 -o "$DRAG_PROFILE/markora-$round.data" \
+            -p "$app" >/dev/null 2>&1 &
+        recorders+=($!)
+        perf record -F 2000 -g -o "$DRAG_PROFILE/xserver-$round.data" -p "$xserver" \
+            >/dev/null 2>&1 &
+        recorders+=($!)
+        sleep 0.5
+    fi
     drag
     wait_idle "$app"
     a1=$(cpu "$app"); x1=$(cpu "$xserver"); c1=$(cpu "$compositor")
+    if [ "${#recorders[@]}" -gt 0 ]; then
+        kill -INT "${recorders[@]}"
+        wait "${recorders[@]}" 2>/dev/null || true
+    fi
     import -window root "$work/after.png"
     local changed
     changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)

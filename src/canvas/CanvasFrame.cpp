@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -68,82 +69,122 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
                                   QSize size, qreal dpr) {
     if (size.isEmpty()) {
         // A canvas that is not laid out yet has nothing to show.
-        m_frame = m_layer = QImage();
+        m_frame = m_layer = m_markLayer = QImage();
+        m_markArea = {};
         m_shown.reset();
         m_size = size;
         return m_frame;
     }
-    const bool sameCanvas = m_store == &store && m_size == size && m_dpr == dpr && !m_layer.isNull();
-    if (sameCanvas && store.revision() == m_revision + 1) {
-        QRectF changed;
-        if (followStoreChange(store, changed)) {
-            m_revision = store.revision();
-            if (changed.isNull() && !m_shown && !inProgress) {
-                m_lastRepainted = {};
-                return m_frame;
-            }
-            if (m_shown)
-                changed = changed.united(m_shown->bounds);
-            if (inProgress)
-                changed = changed.united(annotationBounds(*inProgress));
-            m_lastRepainted = {};
-            if (changed == QRectF(QPointF(0, 0), QSizeF(m_size)))
-                paintFrameFromLayer(inProgress);
-            else
-                repaintRegion(changed, inProgress);
-            remember(inProgress);
-            return m_frame;
-        }
-    }
-    const bool layerStale = !sameCanvas || m_revision != store.revision();
-    if (layerStale) {
+    m_lastRepainted = {};
+    const bool sameCanvas =
+        m_store == &store && m_size == size && m_dpr == dpr && !m_layer.isNull();
+    if (!sameCanvas) {
         m_store = &store;
         m_revision = store.revision();
         m_size = size;
         m_dpr = dpr;
         paintLayer(store);
+        m_markLayer = blankImage(size, dpr);
+        m_markArea = {};
+        m_shown.reset();
+        followMark(inProgress);
         paintFrameFromLayer(inProgress);
-        remember(inProgress);
         return m_frame;
     }
 
-    m_lastRepainted = {};
-    if (!inProgress && !m_shown)
-        return m_frame;
+    QRectF dirty = followMark(inProgress);
+    if (store.revision() != m_revision) {
+        QRectF changed;
+        const bool followed =
+            store.revision() == m_revision + 1 && followStoreChange(store, changed);
+        m_revision = store.revision();
+        if (!followed) {
+            paintLayer(store);
+            paintFrameFromLayer(inProgress);
+            return m_frame;
+        }
+        dirty = dirty.united(changed);
+    }
+    if (dirty == QRectF(QPointF(0, 0), QSizeF(m_size)))
+        paintFrameFromLayer(inProgress);
+    else
+        repaintRegion(dirty, inProgress);
+    return m_frame;
+}
 
-    const bool sameMark = inProgress && m_shown && m_shown->id == inProgress->id() &&
-                          m_shown->tool == inProgress->tool &&
-                          m_shown->color == inProgress->color &&
-                          m_shown->lineWidth == inProgress->lineWidth;
+QRectF CanvasFrame::followMark(const Annotation* mark) {
     static const std::vector<QPointF> noPoints;
-    const std::vector<QPointF>& points = inProgress ? inProgress->points : noPoints;
-    const bool unchanged = sameMark && points.size() == m_shown->pointCount && !points.empty() &&
-                           points.back() == m_shown->lastPoint;
-    if (unchanged && isFreehand(inProgress->tool))
-        return m_frame;
+    const std::vector<QPointF>& points = mark ? mark->points : noPoints;
+    const bool sameMark = mark && m_shown && m_shown->id == mark->id() &&
+                          m_shown->tool == mark->tool && m_shown->color == mark->color &&
+                          m_shown->lineWidth == mark->lineWidth;
+    if (sameMark && points.size() == m_shown->pointCount &&
+        (points.empty() || points.back() == m_shown->lastPoint))
+        return {};
+    if (!mark && !m_shown)
+        return {};
 
-    const bool grown = sameMark && isFreehand(inProgress->tool) && m_shown->pointCount > 0 &&
+    const bool grown = sameMark && isFreehand(mark->tool) && m_shown->pointCount > 0 &&
                        points.size() > m_shown->pointCount &&
                        points[m_shown->pointCount - 1] == m_shown->lastPoint;
-    QRectF dirty;
     if (grown) {
+        // Only the new segments, with the last one shown: its join with them then covers
+        // what one stroked path would.
+        const std::size_t from = m_shown->pointCount >= 2 ? m_shown->pointCount - 2 : 0;
+        strokeOntoMarkLayer(std::span(points).subspan(from), *mark);
         const auto tail = std::span(points).subspan(m_shown->pointCount - 1);
-        const QRectF tailBounds = freehandBounds(tail, strokeWidth(*inProgress));
-        dirty = tailBounds;
-        repaintRegion(dirty, inProgress);
+        const QRectF tailBounds = freehandBounds(tail, strokeWidth(*mark));
         m_shown->pointCount = points.size();
         m_shown->lastPoint = points.back();
         m_shown->bounds = m_shown->bounds.united(tailBounds);
-        return m_frame;
-    } else {
-        if (m_shown)
-            dirty = m_shown->bounds;
-        if (inProgress)
-            dirty = dirty.united(annotationBounds(*inProgress));
+        return tailBounds;
     }
-    repaintRegion(dirty, inProgress);
-    remember(inProgress);
-    return m_frame;
+
+    QRectF dirty = m_shown ? m_shown->bounds : QRectF();
+    clearMarkLayer();
+    if (mark) {
+        if (isFreehand(mark->tool))
+            strokeOntoMarkLayer(points, *mark);
+        dirty = dirty.united(annotationBounds(*mark));
+    }
+    remember(mark);
+    return dirty;
+}
+
+void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, const Annotation& mark) {
+    if (points.size() < 2)
+        return;
+    const qreal width = strokeWidth(mark);
+    QColor opaque = strokeColor(mark);
+    opaque.setAlpha(255);
+    QPainter painter(&m_markLayer);
+    useCanvasCoordinates(painter, m_size.height());
+    strokePolyline(painter, points, width, opaque);
+    m_markArea |= toDeviceRect(freehandBounds(points, width));
+}
+
+void CanvasFrame::clearMarkLayer() {
+    const int bytesPerPixel = 4;
+    for (int y = m_markArea.top(); y <= m_markArea.bottom(); ++y)
+        std::memset(m_markLayer.scanLine(y) + m_markArea.left() * bytesPerPixel, 0,
+                    std::size_t(m_markArea.width()) * bytesPerPixel);
+    m_markArea = {};
+}
+
+void CanvasFrame::drawMarkLayer(QPainter& painter, const QRect& device,
+                                const Annotation& mark) const {
+    const QRect area = device.intersected(m_markArea);
+    if (area.isEmpty())
+        return;
+    // The raster engine scales an opacity of n/256 to (n × 255) >> 8 of 255: this n gives the
+    // stroke colour's own alpha, as a stroke in that colour would have it.
+    const int alpha = strokeColor(mark).alpha();
+    const int n = std::min((alpha * 256 + 254) / 255, 256);
+    painter.save();
+    painter.setOpacity(n / 256.0);
+    painter.drawImage(QRectF(QPointF(area.topLeft()) / m_dpr, QSizeF(area.size()) / m_dpr),
+                      m_markLayer, QRectF(area));
+    painter.restore();
 }
 
 void CanvasFrame::paintLayer(const AnnotationStore& store) {
@@ -253,6 +294,10 @@ void CanvasFrame::paintFrameFromLayer(const Annotation* inProgress) {
     if (!inProgress)
         return;
     QPainter painter(&m_frame);
+    if (isFreehand(inProgress->tool)) {
+        drawMarkLayer(painter, m_frame.rect(), *inProgress);
+        return;
+    }
     useCanvasCoordinates(painter, m_size.height());
     drawAnnotation(painter, *inProgress);
 }
@@ -265,7 +310,7 @@ QRect CanvasFrame::toDeviceRect(const QRectF& r) const {
     const int x1 = int(std::ceil((r.x() + r.width()) * m_dpr)) + 1;
     const int y0 = int(std::floor(top * m_dpr)) - 1;
     const int y1 = int(std::ceil(bottom * m_dpr)) + 1;
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)).intersected(m_frame.rect());
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)).intersected(m_layer.rect());
 }
 
 void CanvasFrame::repaintRegion(const QRectF& canvasRect, const Annotation* mark) {
@@ -286,18 +331,14 @@ void CanvasFrame::repaintRegion(const QRectF& canvasRect, const Annotation* mark
         return;
 
     QPainter painter(&m_frame);
+    if (isFreehand(mark->tool)) {
+        drawMarkLayer(painter, device, *mark);
+        return;
+    }
     painter.setClipRect(QRectF(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr,
                                device.height() / m_dpr));
     useCanvasCoordinates(painter, m_size.height());
-    if (isFreehand(mark->tool)) {
-        // The region in canvas coordinates, back from the whole device pixels it covers.
-        const QRectF region = toCanvasRect(device);
-        const qreal width = strokeWidth(*mark);
-        strokePolylinePath(painter, segmentsNear(mark->points, region, width / 2 + 4), width,
-                           strokeColor(*mark));
-    } else {
-        drawAnnotation(painter, *mark);
-    }
+    drawAnnotation(painter, *mark);
 }
 
 void CanvasFrame::remember(const Annotation* inProgress) {

@@ -9,6 +9,8 @@
 
 #include <span>
 
+class QPainter;
+
 namespace markora {
 
 class AnnotationStore;
@@ -18,17 +20,21 @@ class AnnotationStore;
 // The committed marks are kept in a cached layer that is repainted only when the store's
 // revision, the size or the device pixel ratio changes. A drag event then costs the same
 // however many marks the canvas holds: the frame is restored from the layer where the mark in
-// progress changed, and only that region is painted again. A freehand stroke that merely grew
-// is repainted around its new segments only, from just the segments that reach that region.
+// progress changed, and only that region is painted again.
+// A freehand mark in progress is kept on a layer of its own, opaque, to which only its new
+// segments are added; the frame shows that layer at the stroke's opacity. An event thus costs
+// the same however long the stroke is, and a translucent stroke never darkens where its
+// segments meet or cross. Its antialiased edges may differ slightly from one stroked path
+// where segments meet; once committed, the mark is one path on the committed layer.
 // A change of the store costs about what the changed mark covers: an added mark is painted
 // onto the layer, a removed one is repainted over only from the marks that reach its area,
 // a clear is a fill (and the cleared layer is kept for the undo that brings it back).
-// The result is pixel for pixel what `paintFull` produces.
+// Without a freehand mark in progress the result is pixel for pixel what `paintFull` produces.
 class CanvasFrame {
 public:
     // Brings the frame up to date and returns it: `size` points at `dpr`, transparent where
-    // there is no mark. The freehand shortcut assumes the mark in progress only ever grows by
-    // appended points while its id stays the same, which is how a canvas draws.
+    // there is no mark. A freehand mark in progress is assumed to only ever grow by appended
+    // points while its id stays the same, which is how a canvas draws.
     const QImage& render(const AnnotationStore& store, const Annotation* inProgress, QSize size,
                          qreal dpr);
 
@@ -53,6 +59,12 @@ private:
     };
 
     void paintLayer(const AnnotationStore& store);
+    // Brings the layer of the mark in progress up to date; returns the area (canvas
+    // coordinates) where the mark's picture changed.
+    QRectF followMark(const Annotation* inProgress);
+    void strokeOntoMarkLayer(std::span<const QPointF> points, const Annotation& mark);
+    void clearMarkLayer();
+    void drawMarkLayer(QPainter& painter, const QRect& device, const Annotation& mark) const;
     // Follows the store's last change on the layer; false when only a full repaint can.
     bool followStoreChange(const AnnotationStore& store, QRectF& changed);
     void repaintLayerRegion(const QRectF& canvasRect, std::span<const Annotation> marks);
@@ -64,6 +76,9 @@ private:
 
     QImage m_layer;
     QImage m_frame;
+    // The freehand mark in progress, opaque, and the device rectangle it has painted.
+    QImage m_markLayer;
+    QRect m_markArea;
     std::vector<QRectF> m_bounds; // of each committed mark, in store order
     // The layer as it was before the last clear, for the undo that brings the marks back.
     QImage m_clearedLayer;

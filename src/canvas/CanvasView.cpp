@@ -36,6 +36,9 @@ CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
+    m_pacingTimer.setSingleShot(true);
+    m_pacingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pacingTimer, &QTimer::timeout, this, &CanvasView::showPacedRedraw);
     m_toolObserver = ScopedObserver(m_center, notifications::toolDidChange, nullptr,
                                     [this](const Notification&) { toolDidChange(); });
     updateCursor();
@@ -80,12 +83,17 @@ void CanvasView::pointerDown(QPointF p) {
     case Tool::text:
         beginCaption(CaptionAnchorEdge::left, m_tools.color(), p);
         break;
-    default:
+    default: {
         // A press while a mark is in progress (events out of order) starts afresh.
+        const QRectF replaced = m_inProgress ? annotationBounds(*m_inProgress) : QRectF();
         m_inProgress =
             Annotation::make(tool, m_tools.color(), m_tools.lineWidth(), {p}, std::nullopt,
                              std::nullopt, CaptionAnchorEdge::left, defaultCaptionWrapWidth);
-        break;
+        if (const QScreen* shownOn = screen())
+            m_pacing.setInterval(FramePacing::intervalForRefreshRate(shownOn->refreshRate()));
+        requestRedraw(replaced.united(annotationBounds(*m_inProgress)));
+        return;
+    }
     }
     requestRedraw();
 }
@@ -101,7 +109,7 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
         const QPointF last = mark.points.back();
         mark.points.push_back(p);
-        requestRedraw(freehandBounds(std::array{last, p}, strokeWidth(mark)));
+        requestPacedRedraw(freehandBounds(std::array{last, p}, strokeWidth(mark)));
         return;
     }
     const QRectF before = annotationBounds(mark);
@@ -119,7 +127,7 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
     default:
         return;
     }
-    requestRedraw(before.united(annotationBounds(mark)));
+    requestPacedRedraw(before.united(annotationBounds(mark)));
 }
 
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
@@ -127,13 +135,15 @@ void CanvasView::pointerUp(Qt::KeyboardModifiers) {
         return;
     Annotation mark = std::move(*m_inProgress);
     m_inProgress.reset();
+    // The committed mark covers what the mark in progress showed.
+    const QRectF area = annotationBounds(mark);
     if (mark.points.size() > 1 || mark.tool == Tool::pen) {
         DrawingAction::add(mark).apply(m_store, m_undo);
-        requestRedraw();
+        requestRedraw(area);
         if (mark.tool == Tool::arrow && m_tools.arrowAutoCaption() && !mark.points.empty())
             openArrowCaption(mark);
     } else {
-        requestRedraw();
+        requestRedraw(area);
     }
 }
 
@@ -407,7 +417,29 @@ void CanvasView::requestRedraw() {
 void CanvasView::requestRedraw(const QRectF& canvasRect) {
     if (canvasRect.isNull())
         return;
-    update(toWidgetRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2));
+    m_pacedArea |= toWidgetRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2);
+    // Whatever a drag still had waiting goes with it.
+    m_pacingTimer.stop();
+    showPacedRedraw();
+}
+
+void CanvasView::requestPacedRedraw(const QRectF& canvasRect) {
+    if (canvasRect.isNull())
+        return;
+    m_pacedArea |= toWidgetRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (m_pacingTimer.isActive())
+        return;
+    const auto delay = m_pacing.delayAt(FramePacing::Clock::now());
+    if (delay <= std::chrono::nanoseconds::zero())
+        showPacedRedraw();
+    else
+        m_pacingTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+}
+
+void CanvasView::showPacedRedraw() {
+    update(m_pacedArea);
+    m_pacedArea = QRect();
+    m_pacing.painted(FramePacing::Clock::now());
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {

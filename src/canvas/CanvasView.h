@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasFrame.h"
 #include "canvas/CaptionEditor.h"
+#include "canvas/FramePacing.h"
 #include "canvas/KeyRules.h"
 #include "model/Annotation.h"
 #include "model/AnnotationStore.h"
@@ -10,6 +11,7 @@
 #include "shared/NotificationCenter.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -112,6 +114,9 @@ protected:
 private:
     void requestRedraw();
     void requestRedraw(const QRectF& canvasRect);
+    // For the stream of small changes of a drag: painted at most once per display frame.
+    void requestPacedRedraw(const QRectF& canvasRect);
+    void showPacedRedraw();
     void updateCursor();
     void commitCaptionEditor();
     void closedCaptionEditor();
@@ -125,6 +130,9 @@ private:
     std::optional<Annotation> m_inProgress;
     QPointer<CaptionEditor> m_captionEditor;
     CanvasFrame m_frame;
+    FramePacing m_pacing;
+    QTimer m_pacingTimer;
+    QRect m_pacedArea; // widget coordinates, waiting for the next frame
     std::function<bool()> m_spacebarPanEnabled;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.
     HeldKeys m_heldKeys;

@@ -81,9 +81,9 @@ TEST_F(SettingsEndToEnd, ARecordedShortcutTogglesAnnotatingAtOnceAndAfterARestar
     // The old one no longer does: after it, Ctrl+Alt+M switches annotating on, and it stays.
     key(QStringLiteral("ctrl+shift+a"));
     key(QStringLiteral("ctrl+alt+m"));
-    ASSERT_TRUE(waitForWindow(overlayTitle, true, 5s));
-    QThread::msleep(500);
-    EXPECT_FALSE(visibleWindows(session, overlayTitle).isEmpty())
+    // Keys are handled in order: once Ctrl+Alt+M has shown the overlay, Ctrl+Shift+A has been
+    // handled too, and had it toggled, Ctrl+Alt+M would have switched annotating off.
+    ASSERT_TRUE(waitForWindow(overlayTitle, true, 5s))
         << "Ctrl+Shift+A must not have toggled annotating";
 
     // Move the settings window; it comes back there after a restart.

@@ -1,8 +1,13 @@
 #include "canvas/CanvasFrame.h"
+#include "canvas/AnnotationRenderer.h"
 #include "canvas/CanvasView.h"
 #include "model/DrawingAction.h"
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"
+
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,39 @@ protected:
         EXPECT_EQ(differing, 0) << when << ": rows that differ";
     }
 
+    // A freehand mark in progress is drawn segment by segment: its antialiased edge may differ
+    // from one stroked path where segments overlap, but where the mark covers pixels wholly the
+    // frame shows what a full repaint shows (no gap, no darker joint, the right alpha).
+    void expectFrameMatchesFullRepaintInsideTheMark(const char* when) {
+        const QImage& cached = renderCached();
+        const QImage full =
+            CanvasFrame::paintFull(canvas.store().annotations(), inProgress(), size, dpr());
+        const QImage alone = CanvasFrame::paintFull({}, inProgress(), size, dpr());
+        ASSERT_EQ(cached.size(), full.size());
+        const int fullAlpha = strokeColor(*inProgress()).alpha();
+        int inside = 0;
+        int differing = 0;
+        int largest = 0;
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) {
+                if (qAlpha(alone.pixel(x, y)) != fullAlpha)
+                    continue;
+                ++inside;
+                const QRgb a = cached.pixel(x, y);
+                const QRgb b = full.pixel(x, y);
+                const int difference =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                differing += difference > 2;
+                largest = std::max(largest, difference);
+            }
+        }
+        EXPECT_GT(inside, 0) << when;
+        // Where non-adjacent segments overlap, a pixel may be covered in parts by each.
+        EXPECT_LE(differing, inside / 100) << when << ": pixels inside the mark that differ";
+        EXPECT_LE(largest, 64) << when;
+    }
+
     const QSize size{600, 400};
     NotificationCenter center;
     ToolController tools{center};
@@ -61,7 +99,7 @@ protected:
     CanvasFrame frames;
 };
 
-TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintWhileTheyGrow) {
+TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintInsideWhileTheyGrowAndWhollyOnceDone) {
     std::mt19937 random(3);
     std::uniform_real_distribution<qreal> step(-25, 25);
     for (Tool tool : {Tool::pen, Tool::highlighter}) {
@@ -77,7 +115,7 @@ TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintWhileTheyGrow) {
             canvas.pointerDragged(p, {});
             // Every event is painted; a mistake would stay in the frame until compared.
             if (i % 8 == 0 || i > 155)
-                expectFrameMatchesFullRepaint("drag");
+                expectFrameMatchesFullRepaintInsideTheMark("drag");
             else
                 renderCached();
         }
@@ -161,7 +199,8 @@ TEST_P(CanvasFrameTest, StoreChangesMatchAFullRepaintWithoutPaintingEveryMark) {
         {"erase the caption", [&] { eraseMark(marks().size() - 2); }},
         {"undo: the caption comes back on top", [this] { canvas.undoManager().undo(); }},
         {"redo", [this] { canvas.undoManager().redo(); }},
-        {"undo twice", [this] {
+        {"undo twice",
+         [this] {
              canvas.undoManager().undo();
              renderCached();
              canvas.undoManager().undo();
@@ -215,6 +254,58 @@ TEST(CanvasFrame, TheWidgetShowsItsFrame) {
     EXPECT_GT(shown.pixelColor(100, 20).red(), 200);
     EXPECT_LT(shown.pixelColor(100, 20).green(), 100);
     EXPECT_EQ(canvas.renderFrame().pixelColor(100, 20), tools.color());
+}
+
+// Records the region of every paint a widget receives.
+class PaintRecorder : public QObject {
+public:
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+TEST(CanvasFrame, ADragRepaintsOnlyAroundItsNewSegmentsAndTheReleaseOnlyTheMark) {
+    NotificationCenter center;
+    ToolController tools{center};
+    CanvasView canvas{tools, center, {}};
+    canvas.resize(400, 200);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    PaintRecorder paints;
+    canvas.installEventFilter(&paints);
+    tools.setTool(Tool::pen);
+    tools.setLineWidth(4);
+
+    // A horizontal stroke 100 points above the bottom edge, one event at a time.
+    canvas.pointerDown({50, 100});
+    for (int x = 55; x <= 300; x += 5) {
+        canvas.pointerDragged({qreal(x), 100}, {});
+        QCoreApplication::processEvents();
+    }
+    const QPoint end = canvas.toWidgetPoint({300, 100}).toPoint();
+    const auto shows = [&](QPoint p) {
+        return std::any_of(paints.regions.begin(), paints.regions.end(),
+                           [p](const QRegion& r) { return r.contains(p); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(end); }, 5000));
+    for (const QRegion& region : paints.regions)
+        EXPECT_LE(region.boundingRect().height(), 20) << "a drag repaints a band around the stroke";
+    const QImage shown = canvas.screen()->grabWindow(canvas.winId()).toImage();
+    EXPECT_EQ(shown.pixelColor(end - QPoint(1, 0)), tools.color()) << "the window shows the stroke";
+
+    paints.regions.clear();
+    canvas.pointerUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 5000));
+    const QRect markArea =
+        canvas.toWidgetRect(annotationBounds(canvas.store().annotations().back())).toAlignedRect();
+    for (const QRegion& region : paints.regions)
+        EXPECT_TRUE(markArea.adjusted(-3, -3, 3, 3).contains(region.boundingRect()))
+            << "the release repaints the mark, not the window";
 }
 
 } // namespace
