@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace markora {
 
 DisplayGrab::DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hooks hooks,
@@ -84,16 +87,22 @@ void DisplayGrab::startWatching(const QList<QWindow*>& shown) {
 }
 
 void DisplayGrab::drawnOver() {
-    if (m_finished || !m_watch->allClear())
+    if (m_finished)
         return;
     const qint64 now = m_elapsed.elapsed();
+    if (m_firstDrawing < 0)
+        m_firstDrawing = now;
+    if (!m_watch->allClear())
+        return;
     if (!m_animating && m_lastDrawing >= 0 && now - m_lastDrawing >= m_timing.frameGap) {
         m_animating = true;
         captureTrace("drawn in frames: waiting for the animation to end");
     }
     m_lastDrawing = now;
+    const qint64 quiet = m_animating ? std::max<qint64>(m_timing.quietWhileAnimating, 2 * m_firstDrawing)
+                                     : std::max<qint64>(m_timing.quietAfterDrawing, m_firstDrawing);
     // Restarts: the drawing must pause.
-    m_quiet.start(m_animating ? m_timing.quietWhileAnimating : m_timing.quietAfterDrawing);
+    m_quiet.start(int(std::min<qint64>(quiet, m_timing.giveUpAfter)));
 }
 
 void DisplayGrab::grabWhenQuiet() {
@@ -101,7 +110,8 @@ void DisplayGrab::grabWhenQuiet() {
     std::optional<QImage> picture = grabNow();
     captureTrace("grabbed");
     if (picture && stillShowsOurs(*picture)) {
-        // A frame painted from what the compositor held before our windows went.
+        // A frame painted from what the compositor held before our windows went, or the
+        // first frame of a fade.
         captureTrace("refused: a withdrawn window still shows");
         m_watch->requireNewDrawing();
         return;
@@ -109,11 +119,36 @@ void DisplayGrab::grabWhenQuiet() {
     finish(std::move(picture));
 }
 
+namespace {
+
+// Most of `now` is within a small distance of `then`: what the area showed is still there,
+// whole or in the first frames of a fade (a fading compositor steps by elapsed time, so a
+// late first frame is further along). Whatever lay beneath our window differs far more.
+bool nearlyTheSame(const QImage& now, const QImage& then) {
+    if (now.size() != then.size() || now.isNull())
+        return false;
+    constexpr int nearness = 32;
+    const QImage a = now.convertToFormat(QImage::Format_RGB32);
+    const QImage b = then.convertToFormat(QImage::Format_RGB32);
+    qint64 near = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            near += std::abs(qRed(rowA[x]) - qRed(rowB[x])) <= nearness &&
+                    std::abs(qGreen(rowA[x]) - qGreen(rowB[x])) <= nearness &&
+                    std::abs(qBlue(rowA[x]) - qBlue(rowB[x])) <= nearness;
+    }
+    return near * 4 >= qint64(a.width()) * a.height() * 3;
+}
+
+} // namespace
+
 bool DisplayGrab::stillShowsOurs(const QImage& picture) const {
     const qreal ratio = picture.devicePixelRatio();
     for (const Before& before : m_before) {
         const QRect pixels(before.area.topLeft() * ratio, before.area.size() * ratio);
-        if (!before.picture.isNull() && picture.copy(pixels) == before.picture)
+        if (nearlyTheSame(picture.copy(pixels), before.picture))
             return true;
     }
     return false;

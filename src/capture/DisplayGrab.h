@@ -28,7 +28,7 @@ class WithdrawalWatch;
 //
 // Where the platform can tell when the display has been drawn again where our windows were,
 // the grab waits for that and for the drawing to pause; a picture in which a withdrawn
-// window's area still looks as it did before is refused. Elsewhere the display is read
+// window's area still looks nearly as it did before is refused. Elsewhere the display is read
 // repeatedly until it no longer matches the picture with our windows and holds still.
 class DisplayGrab : public QObject {
     Q_OBJECT
@@ -49,8 +49,10 @@ public:
         int settleWhenChanged = 40;
         // The display has been drawn again where our windows were. Drawing that comes in
         // frames at least `frameGap` apart is an animation (a compositor fading our windows
-        // out), which ends with a pause of `quietWhileAnimating`, long enough for a loaded
-        // compositor's next frame; otherwise a pause of `quietAfterDrawing` ends it.
+        // out), which ends with a pause of `quietWhileAnimating`; otherwise a pause of
+        // `quietAfterDrawing` ends it. A compositor that took longer than that to draw at
+        // all after the withdrawal is loaded and may take as long for its next frame: the
+        // pause is then that long (twice that while animating).
         int quietAfterDrawing = 30;
         int frameGap = 8;
         int quietWhileAnimating = 150;
@@ -95,6 +97,7 @@ private:
     QTimer m_timer;
     QTimer m_quiet;
     QTimer m_giveUp;
+    qint64 m_firstDrawing = -1;
     qint64 m_lastDrawing = -1;
     bool m_animating = false;
     bool m_finished = false;

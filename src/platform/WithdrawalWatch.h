@@ -19,7 +19,7 @@ public:
 
     // The windows that have just been withdrawn, out of those shown when the watch was made.
     // `drawnOver` runs whenever the display is drawn over a followed window's area after
-    // that window went, and when one goes.
+    // that window went.
     virtual void follow(const QList<QWindow*>& withdrawn, std::function<void()> drawnOver) = 0;
     // Every followed window is clear.
     virtual bool allClear() const = 0;

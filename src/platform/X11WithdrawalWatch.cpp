@@ -102,7 +102,6 @@ private:
                 if (window.id == notice.window && !window.gone) {
                     window.gone = true;
                     window.undrawn = QRegion(window.area);
-                    touched = touched || window.followed;
                 }
         } else if (type == m_damageEvent) {
             const auto& notice = reinterpret_cast<const xcb_damage_notify_event_t&>(event);

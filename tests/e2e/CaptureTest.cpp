@@ -587,15 +587,23 @@ TEST_F(CaptureEndToEnd, CopiesUnderAFadingCompositorHoldNothingOfOurs) {
     ChildProcess& app =
         startMarkora({QStringLiteral("--annotate"), QStringLiteral("highlighter")}, 1);
     const std::vector<QPoint> stroke = strokeAcross(QRect(300, 300, 1300, 600));
-    drag(session, stroke);
     QImage shown;
-    ASSERT_TRUE(XSession::waitUntil(
-        [&] {
-            shown = session.grabScreen();
-            return (shown.pixel(stroke[2]) & 0xffffff) != pictureColour;
-        },
-        10s))
-        << app.log().toStdString();
+    const auto drawn = [&] {
+        return XSession::waitUntil(
+            [&] {
+                shown = session.grabScreen();
+                return (shown.pixel(stroke[2]) & 0xffffff) != pictureColour;
+            },
+            4s);
+    };
+    // While the overlay still fades in, a drag may come too early to draw; a second one
+    // only lays the same mark over itself.
+    bool marked = false;
+    for (int attempt = 0; attempt < 3 && !marked; ++attempt) {
+        drag(session, stroke);
+        marked = drawn();
+    }
+    ASSERT_TRUE(marked) << app.log().toStdString();
     const QRect inToolbar = toolbarFrame().adjusted(4, 4, -4, -4);
     ASSERT_FALSE(inToolbar.isEmpty());
 
