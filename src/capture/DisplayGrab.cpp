@@ -75,9 +75,8 @@ void DisplayGrab::startWatching(const QList<QWindow*>& shown) {
     for (QWindow* window : shown)
         if (!window->isVisible())
             withdrawn << window;
-    std::erase_if(m_before, [&](const Before& before) {
-        return !withdrawn.contains(before.window);
-    });
+    std::erase_if(m_before,
+                  [&](const Before& before) { return !withdrawn.contains(before.window); });
     if (withdrawn.isEmpty()) {
         finish(grabNow());
         return;
@@ -99,8 +98,9 @@ void DisplayGrab::drawnOver() {
         captureTrace("drawn in frames: waiting for the animation to end");
     }
     m_lastDrawing = now;
-    const qint64 quiet = m_animating ? std::max<qint64>(m_timing.quietWhileAnimating, 2 * m_firstDrawing)
-                                     : std::max<qint64>(m_timing.quietAfterDrawing, m_firstDrawing);
+    const qint64 quiet = m_animating
+                             ? std::max<qint64>(m_timing.quietWhileAnimating, 2 * m_firstDrawing)
+                             : std::max<qint64>(m_timing.quietAfterDrawing, m_firstDrawing);
     // Restarts: the drawing must pause.
     m_quiet.start(int(std::min<qint64>(quiet, m_timing.giveUpAfter)));
 }

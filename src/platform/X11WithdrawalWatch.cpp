@@ -43,8 +43,8 @@ public:
             const auto id = xcb_window_t(window->winId());
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
             xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
-            auto attributes =
-                owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+            auto attributes = owned(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
             auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
             auto origin = owned(xcb_translate_coordinates_reply(
                 c, xcb_translate_coordinates(c, id, m_stream.root(), 0, 0), nullptr));
@@ -105,8 +105,7 @@ private:
                 }
         } else if (type == m_damageEvent) {
             const auto& notice = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
-            const QRect drawn(notice.area.x, notice.area.y, notice.area.width,
-                              notice.area.height);
+            const QRect drawn(notice.area.x, notice.area.y, notice.area.width, notice.area.height);
             for (Window& window : m_windows)
                 if (window.gone && window.area.intersects(drawn)) {
                     window.undrawn -= drawn;
