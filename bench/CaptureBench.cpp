@@ -1,6 +1,7 @@
 #include "BenchMarks.h"
 #include "capture/CaptureCompositor.h"
 #include "capture/CaptureOutput.h"
+#include "capture/PngEncoder.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -50,6 +51,19 @@ template <const char* Format> void Encode(benchmark::State& state) {
                                            bench::mixedMarks(100, QSizeF(size)), size.height());
     for (auto _ : state)
         benchmark::DoNotOptimize(encodeImage(image, Format));
+    state.counters["bytes"] = double(encodeImage(image, Format).size());
+}
+
+// The PNG a saved file gets.
+void EncodePngForFile(benchmark::State& state) {
+    const QSize size = sizeFor(state);
+    const QRect frame(QPoint(0, 0), size);
+    const auto plan = planCapture(frame, frame, size, CaptureArea::fullScreen);
+    const QImage image = *compositeCapture(syntheticDisplay(size), *plan,
+                                           bench::mixedMarks(100, QSizeF(size)), size.height());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encodePng(image, PngEffort::compact));
+    state.counters["bytes"] = double(encodePng(image, PngEffort::compact).size());
 }
 
 // The same picture through Qt's PNG writer at its default settings, as a yardstick for
@@ -81,4 +95,5 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(CaptureComposite)->Apply(sizes);
 BENCHMARK(Encode<png>)->Name("EncodePng")->Apply(sizes);
 BENCHMARK(Encode<tiff>)->Name("EncodeTiff")->Apply(sizes);
+BENCHMARK(EncodePngForFile)->Apply(sizes);
 BENCHMARK(EncodePngQtDefaults)->Apply(sizes);

@@ -3,6 +3,7 @@
 # pen marks on the overlay. The probe presses Ctrl+C and waits for the clipboard's new owner.
 #
 # Usage: bench/copy_latency.sh MARKORA_EXECUTABLE COPY_PROBE [ROUNDS]
+# MARKORA_CAPTURE_TRACE=1 in the environment also prints the stages of every copy.
 set -euo pipefail
 
 markora=${1:?usage: $0 MARKORA_EXECUTABLE COPY_PROBE [ROUNDS]}
@@ -38,3 +39,7 @@ done
 sleep 1
 
 "$probe" "$rounds"
+# With MARKORA_CAPTURE_TRACE set, Markora wrote when each stage of every copy was reached.
+if [ -n "${MARKORA_CAPTURE_TRACE:-}" ]; then
+    grep '^capture:' "$work/markora.log" || true
+fi

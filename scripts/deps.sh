@@ -7,7 +7,8 @@ build_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
-    libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-render0-dev
+    libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-render0-dev libxcb-damage0-dev
+    libpng-dev
     libsodium-dev fonts-quicksand librsvg2-bin
     libwayland-dev libwayland-bin wayland-protocols qt6-wayland qt6-wayland-dev
     qt6-base-private-dev dpkg-dev

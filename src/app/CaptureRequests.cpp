@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasView.h"
 #include "capture/CaptureCompositor.h"
+#include "capture/CaptureTrace.h"
 #include "capture/DisplayGrab.h"
 #include "platform/ScreenGrabber.h"
 
@@ -60,6 +61,7 @@ void CaptureRequests::saveImage(CaptureArea area) {
 }
 
 void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea area) {
+    captureTraceStart();
     QScreen* screen = m_targets.toolbarScreen();
     if (!screen)
         return;
@@ -89,6 +91,7 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
                     image = compositeCapture(*picture, *plan, guardedCanvas->store().annotations(),
                                              guardedCanvas->height());
             }
+            captureTrace("composited");
             if (!image) {
                 const auto access = m_grabber.access();
                 if (access && *access != platform::ScreenAccess::granted &&
@@ -108,6 +111,7 @@ void CaptureRequests::deliver(CaptureDestination destination, const QImage& imag
                               QScreen* screen) {
     if (destination == CaptureDestination::clipboard) {
         copyToClipboard(image, m_clipboard);
+        captureTrace("offered on the clipboard");
         tell(QStringLiteral("Copied to clipboard"), screen);
         return;
     }

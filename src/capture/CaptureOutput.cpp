@@ -1,5 +1,7 @@
 #include "capture/CaptureOutput.h"
 
+#include "capture/PngEncoder.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
@@ -15,41 +17,13 @@ QString defaultFileName(const QDateTime& when) {
            QStringLiteral(".png");
 }
 
-namespace {
-
-// Qt's PNG writer turns the quality into zlib's level: 100 is no compression, and anything
-// from 80 to 89 is level 1, zlib's fastest. A capture is written for a paste that follows at
-// once, so speed matters more than a few per cent of size.
-constexpr int fastPngQuality = 85;
-
-// A capture of the screen is opaque. Written as such, the encoder skips undoing the
-// premultiplication and stores three bytes a pixel instead of four; decoded, every pixel is
-// the same. The view shares the image's memory.
-QImage opaqueView(const QImage& image) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied &&
-        image.format() != QImage::Format_ARGB32)
-        return image;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 255)
-                return image;
-    }
-    return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
-                  QImage::Format_RGB32);
-}
-
-} // namespace
-
 QByteArray encodeImage(const QImage& image, const char* format) {
+    if (qstrcmp(format, "png") == 0)
+        return encodePng(image, PngEffort::fast);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    const bool png = qstrcmp(format, "png") == 0;
-    if (png)
-        writer.setQuality(fastPngQuality);
-    if (!writer.write(png ? opaqueView(image) : image))
+    if (!QImageWriter(&buffer, format).write(image))
         return {};
     return data;
 }
@@ -100,7 +74,7 @@ void copyToClipboard(const QImage& image, QClipboard* clipboard) {
 }
 
 bool writePng(const QImage& image, const QString& path) {
-    const QByteArray data = encodeImage(image, "png");
+    const QByteArray data = encodePng(image, PngEffort::compact);
     if (data.isEmpty())
         return false;
     QSaveFile file(path);

@@ -20,6 +20,8 @@ enum class CaptureError { captureFailed, permissionDenied, noMatchingDisplay, en
 // "Screenshot-yyyy-MM-dd-HH-mm-ss.png" for the given local time.
 QString defaultFileName(const QDateTime& when = QDateTime::currentDateTime());
 
+// The image in a file format Qt knows ("png", "tiff"); PNG is written the fast way, for the
+// clipboard. Empty when encoding failed.
 QByteArray encodeImage(const QImage& image, const char* format);
 
 // Clipboard content offering the same image as PNG and TIFF. Both encodings start on
@@ -55,7 +57,7 @@ void copyToClipboard(const QImage& image, QClipboard* clipboard);
 void presentSavePanel(const QImage& image, std::function<void()> completion,
                       std::function<void(const QString& path)> onWriteFailed = {});
 
-// Writes the image as PNG; false when encoding or writing failed.
+// Writes the image as a compact PNG; false when encoding or writing failed.
 bool writePng(const QImage& image, const QString& path);
 
 } // namespace markora

@@ -1,6 +1,13 @@
 #include "capture/DisplayGrab.h"
 
+#include "capture/CaptureTrace.h"
 #include "platform/ScreenGrabber.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace markora {
 
@@ -18,7 +25,14 @@ DisplayGrab::DisplayGrab(QScreen* screen, platform::ScreenGrabber& grabber, Hook
     , m_timing(timing) {
     m_timer.setInterval(m_timing.pollInterval);
     connect(&m_timer, &QTimer::timeout, this, &DisplayGrab::poll);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, &DisplayGrab::grabWhenQuiet);
+    m_giveUp.setSingleShot(true);
+    m_giveUp.setInterval(m_timing.giveUpAfter);
+    connect(&m_giveUp, &QTimer::timeout, this, [this] { finish(grabNow()); });
 }
+
+DisplayGrab::~DisplayGrab() = default;
 
 void DisplayGrab::start() {
     if (!m_screen) {
@@ -30,6 +44,15 @@ void DisplayGrab::start() {
             m_hooks.withdraw();
         m_elapsed.start();
         QTimer::singleShot(m_timing.settleBeforeSingleRead, this, &DisplayGrab::readOnce);
+        return;
+    }
+    QList<QWindow*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            shown << window;
+    m_watch = m_grabber.watchWithdrawal(shown);
+    if (m_watch) {
+        startWatching(shown);
         return;
     }
     m_withOurs = m_grabber.grab(*m_screen);
@@ -49,6 +72,114 @@ void DisplayGrab::readOnce() {
         if (self)
             self->finish(picture.isNull() ? std::nullopt : std::optional<QImage>(std::move(picture)));
     });
+}
+
+void DisplayGrab::startWatching(const QList<QWindow*>& shown) {
+    const QRect screen = m_screen->geometry();
+    for (QWindow* window : shown) {
+        const QRect area = window->geometry().intersected(screen);
+        // A window covering the whole display leaves nothing to compare: what it showed
+        // is exactly what a grab without it would show where it was transparent.
+        if (!area.isEmpty() && area != screen) {
+            const QRect local = area.translated(-screen.topLeft());
+            m_before.push_back({window, local, m_grabber.grabArea(*m_screen, local)});
+        }
+    }
+    captureTrace("watching");
+    if (m_hooks.withdraw)
+        m_hooks.withdraw();
+    m_elapsed.start();
+    captureTrace("withdrawn");
+    QList<QWindow*> withdrawn;
+    for (QWindow* window : shown)
+        if (!window->isVisible())
+            withdrawn << window;
+    std::erase_if(m_before,
+                  [&](const Before& before) { return !withdrawn.contains(before.window); });
+    if (withdrawn.isEmpty()) {
+        finish(grabNow());
+        return;
+    }
+    m_watch->follow(withdrawn, [this] { drawnOver(); });
+    m_giveUp.start();
+}
+
+void DisplayGrab::drawnOver() {
+    if (m_finished)
+        return;
+    const qint64 now = m_elapsed.elapsed();
+    if (m_firstDrawing < 0)
+        m_firstDrawing = now;
+    if (!m_watch->allClear())
+        return;
+    if (!m_animating && m_lastDrawing >= 0 && now - m_lastDrawing >= m_timing.frameGap) {
+        m_animating = true;
+        captureTrace("drawn in frames: waiting for the animation to end");
+    }
+    m_lastDrawing = now;
+    const qint64 quiet = m_animating
+                             ? std::max<qint64>(m_timing.quietWhileAnimating, 2 * m_firstDrawing)
+                             : std::max<qint64>(m_timing.quietAfterDrawing, m_firstDrawing);
+    // Restarts: the drawing must pause.
+    m_quiet.start(int(std::min<qint64>(quiet, m_timing.giveUpAfter)));
+}
+
+void DisplayGrab::grabWhenQuiet() {
+    captureTrace("drawn again and quiet");
+    std::optional<QImage> picture = grabNow();
+    captureTrace("grabbed");
+    if (picture && stillShowsOurs(*picture)) {
+        // A frame painted from what the compositor held before our windows went, or the
+        // first frame of a fade.
+        captureTrace("refused: a withdrawn window still shows");
+        m_watch->requireNewDrawing();
+        return;
+    }
+    finish(std::move(picture));
+}
+
+namespace {
+
+// Most of `now` is within a small distance of `then`: what the area showed is still there,
+// whole or in the first frames of a fade (a fading compositor steps by elapsed time, so a
+// late first frame is further along). Whatever lay beneath our window differs far more.
+bool nearlyTheSame(const QImage& now, const QImage& then) {
+    if (now.size() != then.size() || now.isNull())
+        return false;
+    constexpr int nearness = 32;
+    const QImage a = now.convertToFormat(QImage::Format_RGB32);
+    const QImage b = then.convertToFormat(QImage::Format_RGB32);
+    qint64 near = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            near += std::abs(qRed(rowA[x]) - qRed(rowB[x])) <= nearness &&
+                    std::abs(qGreen(rowA[x]) - qGreen(rowB[x])) <= nearness &&
+                    std::abs(qBlue(rowA[x]) - qBlue(rowB[x])) <= nearness;
+    }
+    return near * 4 >= qint64(a.width()) * a.height() * 3;
+}
+
+} // namespace
+
+bool DisplayGrab::stillShowsOurs(const QImage& picture) const {
+    const qreal ratio = picture.devicePixelRatio();
+    for (const Before& before : m_before) {
+        const QRect pixels(before.area.topLeft() * ratio, before.area.size() * ratio);
+        if (nearlyTheSame(picture.copy(pixels), before.picture))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QImage> DisplayGrab::grabNow() {
+    if (!m_screen)
+        return std::nullopt;
+    QImage picture = m_grabber.grab(*m_screen);
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
 }
 
 void DisplayGrab::poll() {
@@ -71,7 +202,12 @@ void DisplayGrab::poll() {
 }
 
 void DisplayGrab::finish(std::optional<QImage> image) {
+    if (m_finished)
+        return;
+    m_finished = true;
     m_timer.stop();
+    m_quiet.stop();
+    m_giveUp.stop();
     // The completion comes first: what it starts may keep our windows away a while longer.
     if (m_completion)
         m_completion(std::move(image));

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/WithdrawalWatch.h"
+
 #include <QImage>
 #include <QString>
+#include <QList>
+#include <QRect>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QScreen;
+class QWindow;
 
 namespace markora::platform {
 
@@ -43,6 +48,18 @@ public:
     virtual void requestAccess() {}
     // What is missing and what the user can do about it; empty while granted.
     virtual QString accessAdvice() { return {}; }
+    // A part of the screen, in points from its top-left corner, at its device pixel ratio.
+    virtual QImage grabArea(QScreen& screen, const QRect& area) {
+        const QImage whole = grab(screen);
+        const qreal ratio = whole.devicePixelRatio();
+        return whole.copy(QRect(area.topLeft() * ratio, area.size() * ratio));
+    }
+    // Made while `shown` are still on the display, before some of them are withdrawn; null
+    // where the platform cannot tell when the display no longer shows them.
+    virtual std::unique_ptr<WithdrawalWatch> watchWithdrawal(const QList<QWindow*>& shown) {
+        Q_UNUSED(shown);
+        return nullptr;
+    }
 };
 
 std::unique_ptr<ScreenGrabber> createX11ScreenGrabber();

@@ -1,4 +1,5 @@
 #include "platform/ScreenGrabber.h"
+#include "platform/X11WithdrawalWatch.h"
 
 #include <QPixmap>
 #include <QScreen>
@@ -11,7 +12,15 @@ class X11ScreenGrabber final : public ScreenGrabber {
 public:
     QImage grab(QScreen& screen) override {
         const QRect geometry = screen.geometry();
-        return screen.grabWindow(0, 0, 0, geometry.width(), geometry.height()).toImage();
+        return grabArea(screen, QRect(0, 0, geometry.width(), geometry.height()));
+    }
+
+    QImage grabArea(QScreen& screen, const QRect& area) override {
+        return screen.grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+
+    std::unique_ptr<WithdrawalWatch> watchWithdrawal(const QList<QWindow*>& shown) override {
+        return createX11WithdrawalWatch(shown);
     }
 };
 

@@ -575,6 +575,57 @@ TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
         << "the highlighter's colour as the screen showed it, not laid on twice";
 }
 
+// A compositor that fades windows out keeps drawing where ours were for a while after they
+// went. Each of several copies waits for the fade to end: the toolbar's area shows the
+// picture beneath, and a translucent mark is laid on once, not over a fading copy of itself.
+TEST_F(CaptureEndToEnd, CopiesUnderAFadingCompositorHoldNothingOfOurs) {
+    XSession::Options options;
+    options.fading = true;
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    const QRgb pictureColour = 0x40a0e0;
+    startWindow(QRect(0, 0, 1920, 1080), pictureColour);
+    ChildProcess& app =
+        startMarkora({QStringLiteral("--annotate"), QStringLiteral("highlighter")}, 1);
+    const std::vector<QPoint> stroke = strokeAcross(QRect(300, 300, 1300, 600));
+    QImage shown;
+    const auto drawn = [&] {
+        return XSession::waitUntil(
+            [&] {
+                shown = session.grabScreen();
+                return (shown.pixel(stroke[2]) & 0xffffff) != pictureColour;
+            },
+            4s);
+    };
+    // While the overlay still fades in, a drag may come too early to draw; a second one
+    // only lays the same mark over itself.
+    bool marked = false;
+    for (int attempt = 0; attempt < 3 && !marked; ++attempt) {
+        drag(session, stroke);
+        marked = drawn();
+    }
+    ASSERT_TRUE(marked) << app.log().toStdString();
+    const QRect inToolbar = toolbarFrame().adjusted(4, 4, -4, -4);
+    ASSERT_FALSE(inToolbar.isEmpty());
+
+    for (int round = 0; round < 3; ++round) {
+        session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] { return !visibleWindows(session, copiedMessage).isEmpty(); }, 10s))
+            << app.log().toStdString();
+        const QImage png = clipboardImage(session, pngType);
+        ASSERT_EQ(png.size(), QSize(1920, 1080));
+        int notPicture = 0;
+        for (int y = inToolbar.top(); y <= inToolbar.bottom(); ++y)
+            for (int x = inToolbar.left(); x <= inToolbar.right(); ++x)
+                notPicture += (png.pixel(x, y) & 0xffffff) != pictureColour;
+        EXPECT_EQ(notPicture, 0) << "round " << round << ": the picture where the toolbar was";
+        EXPECT_EQ(png.pixel(stroke[2]) & 0xffffff, shown.pixel(stroke[2]) & 0xffffff)
+            << "round " << round << ": the highlighter as the screen showed it";
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] { return visibleWindows(session, copiedMessage).isEmpty(); }, 10s));
+    }
+}
+
 namespace {
 
 // Counts the windows that are configured (moved, resized, restacked) on a display, as a

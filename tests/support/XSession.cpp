@@ -157,10 +157,11 @@ bool XSession::start(const Options& options) {
             std::chrono::seconds(10));
     }
     if (options.compositor) {
-        launch(QStringLiteral("picom"),
-               {QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
-                QStringLiteral("/dev/null")},
-               QStringLiteral("picom.log"));
+        QStringList arguments{QStringLiteral("--backend"), QStringLiteral("xrender"),
+                              QStringLiteral("--config"), QStringLiteral("/dev/null")};
+        if (options.fading)
+            arguments << QStringLiteral("--fading");
+        launch(QStringLiteral("picom"), arguments, QStringLiteral("picom.log"));
         if (!waitUntil([&] { return hasCompositor(); }, std::chrono::seconds(10))) {
             m_error = QStringLiteral("the compositing manager did not start");
             return false;

@@ -25,6 +25,7 @@ public:
     struct Options {
         QSize size{1920, 1080};
         bool compositor = true;
+        bool fading = false;         // the compositor fades windows in and out
         bool windowManager = false;  // openbox
         std::vector<QRect> monitors; // empty: the whole screen is one monitor
     };

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,91 @@ TEST(DisplayGrab, AGrabberThatCannotReadCheaplyReadsOnceAfterOurWindowsAreGone) 
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, solid(Qt::blue));
     EXPECT_EQ(log, (QStringList{"withdraw", "read without ours", "done", "restore"}));
+}
+
+namespace {
+// Stands for the platform's report of what was drawn after our windows went.
+struct ScriptedWatch : platform::WithdrawalWatch {
+    QList<QWindow*> followed;
+    std::function<void()> drawnOver;
+    bool clear = false;
+    int newDrawingRequired = 0;
+    void follow(const QList<QWindow*>& withdrawn, std::function<void()> handler) override {
+        followed = withdrawn;
+        drawnOver = std::move(handler);
+    }
+    bool allClear() const override { return clear; }
+    void requireNewDrawing() override {
+        ++newDrawingRequired;
+        clear = false;
+    }
+};
+
+struct WatchingGrabber : ScriptedGrabber {
+    ScriptedWatch* watch = nullptr;
+    QImage areaBefore;
+    std::unique_ptr<platform::WithdrawalWatch> watchWithdrawal(const QList<QWindow*>&) override {
+        auto made = std::make_unique<ScriptedWatch>();
+        watch = made.get();
+        return made;
+    }
+    QImage grabArea(QScreen&, const QRect&) override { return areaBefore; }
+};
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+} // namespace
+
+// A compositor may still put out a frame painted from our windows' old content after they
+// went: the grab waits for the display to be drawn again where they were, and refuses a
+// picture whose withdrawn area still looks as before.
+TEST(DisplayGrab, WaitsForTheDisplayToBeDrawnAgainWhereOurWindowsWere) {
+    QWindow toolbar;
+    toolbar.setGeometry(QGuiApplication::primaryScreen()->geometry().topLeft().x(),
+                        QGuiApplication::primaryScreen()->geometry().topLeft().y(), 8, 8);
+    toolbar.show();
+    const QImage ours = solid(Qt::red);
+    const QImage desktop = solid(Qt::blue);
+    WatchingGrabber grabber;
+    grabber.areaBefore = ours.copy(0, 0, 8, 8);
+    grabber.pictures = {ours, desktop};
+
+    std::optional<QImage> result;
+    bool done = false;
+    QStringList log;
+    auto* grab = new DisplayGrab(
+        QGuiApplication::primaryScreen(), grabber,
+        {[&] { toolbar.hide(); log << "withdraw"; }, [&] { log << "restore"; }},
+        [&](std::optional<QImage> image) {
+            result = std::move(image);
+            done = true;
+        },
+        DisplayGrab::Timing{1, 30, 5000, 40, 5, 1000, 5});
+    grab->start();
+    ASSERT_NE(grabber.watch, nullptr);
+    ScriptedWatch& watch = *grabber.watch;
+    EXPECT_EQ(watch.followed, QList<QWindow*>{&toolbar});
+
+    // Drawing that leaves part of our area undrawn is no reason to grab.
+    watch.drawnOver();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(grabber.next, 0u) << "no grab before the display is drawn again";
+
+    // The first picture still shows the toolbar as it was: refused.
+    watch.clear = true;
+    watch.drawnOver();
+    ASSERT_TRUE(waitUntil([&] { return watch.newDrawingRequired == 1; }));
+    EXPECT_FALSE(done);
+
+    watch.clear = true;
+    watch.drawnOver();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, desktop);
+    EXPECT_EQ(log, (QStringList{"withdraw", "restore"}));
 }

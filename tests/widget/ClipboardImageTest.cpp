@@ -1,4 +1,5 @@
 #include "capture/CaptureOutput.h"
+#include "capture/PngEncoder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,6 +62,31 @@ TEST(ClipboardImage, OpaqueAndTranslucentCapturesDecodeToTheSamePixels) {
     }
     EXPECT_FALSE(QImage::fromData(encodeImage(opaque, "png")).hasAlphaChannel())
         << "opaque pictures are stored without alpha";
+}
+
+// Whatever the picture's pixel format, both ways of writing a PNG decode to its pixels.
+TEST(PngEncoding, EveryPixelFormatDecodesToTheSamePixels) {
+    QImage source(37, 23, QImage::Format_ARGB32); // an odd width: rows are not word multiples
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, x < 30 ? 255 : 40 + y));
+    const QImage opaque = source.copy(0, 0, 30, 23);
+    const std::vector<QImage> images{
+        source.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        opaque.convertToFormat(QImage::Format_RGB32),
+        opaque.convertToFormat(QImage::Format_RGB888),
+        opaque.convertToFormat(QImage::Format_Grayscale8),
+        source.convertToFormat(QImage::Format_RGBA8888),
+    };
+    for (const QImage& image : images)
+        for (PngEffort effort : {PngEffort::fast, PngEffort::compact}) {
+            const QImage decoded = QImage::fromData(encodePng(image, effort));
+            ASSERT_FALSE(decoded.isNull()) << image.format();
+            EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32),
+                      image.convertToFormat(QImage::Format_ARGB32))
+                << "format " << image.format() << ", effort " << int(effort);
+        }
+    EXPECT_TRUE(encodePng(QImage(), PngEffort::fast).isEmpty());
 }
 
 TEST(SavedImage, WritesAPngAndReportsAFailedWrite) {
