@@ -197,17 +197,26 @@ TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
 // the next key reaches that window.
 TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    const auto focusChanges = [&] { return window->log().count(QStringLiteral("focus")); };
-    ASSERT_TRUE(XSession::waitUntil(
-        [&] { return window->log().trimmed().endsWith(QStringLiteral("focus out")); }, 20s))
+    const auto lastFocus = [&] {
+        const QString log = window->log().trimmed();
+        return log.mid(log.lastIndexOf(QStringLiteral("focus")));
+    };
+    ASSERT_TRUE(XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus out"); },
+                                    20s))
         << window->log().toStdString();
-    const qsizetype changesBefore = focusChanges();
     session.launchMarkora({QStringLiteral("--off")}, QStringLiteral("off.log"));
-    ASSERT_TRUE(XSession::waitUntil([&] { return focusChanges() > changesBefore; }, 20s))
-        << window->log().toStdString() << app.log().toStdString();
-    ASSERT_TRUE(session.typeKeys({QStringLiteral("x")}));
+    // The toolbar going away is the sign annotating has ended.
+    ASSERT_TRUE(XSession::waitUntil([&] { return redIn(toolbarBand) == 0; }, 20s))
+        << app.log().toStdString();
+    ASSERT_TRUE(XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus in"); },
+                                    20s))
+        << window->log().toStdString();
     EXPECT_TRUE(XSession::waitUntil(
-        [&] { return window->log().contains(QStringLiteral("key down 0x78")); }, 20s))
+        [&] {
+            session.typeKeys({QStringLiteral("x")});
+            return window->log().contains(QStringLiteral("key down 0x78"));
+        },
+        20s, 1s))
         << window->log().toStdString();
 }
 

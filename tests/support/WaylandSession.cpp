@@ -398,7 +398,10 @@ int WaylandSession::swaymsg(const QStringList& arguments, QByteArray* output) {
 }
 
 bool WaylandSession::typeKeys(const QStringList& wtypeArguments) {
-    return run(QStringLiteral("wtype"), wtypeArguments) == 0;
+    // A fresh wtype keyboard sends its keymap first; keys sent at once can arrive under the
+    // held keyboard's keymap (or not at all), so its keymap takes effect before the keys.
+    return run(QStringLiteral("wtype"),
+               QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments) == 0;
 }
 
 QImage WaylandSession::grabScreen() {
