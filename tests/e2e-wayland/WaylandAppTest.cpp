@@ -102,10 +102,7 @@ protected:
     WaylandSession session;
 };
 
-// Waits for clicks to reach the toolbar's layer surface: today a click on its highlighter
-// button, from the pen or from the cursor tool, changes nothing (the toolbar shows, the pen
-// stays selected).
-TEST_F(WaylandApp, DISABLED_AToolPickedOnTheToolbarDrawsInItsOwnWay) {
+TEST_F(WaylandApp, AToolPickedOnTheToolbarDrawsInItsOwnWay) {
     haveBeenToldHowToBindTheToggle();
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     const QImage before = session.grabScreen();
