@@ -33,10 +33,6 @@ protected:
     ChildProcess& startMarkora(const QString& tool) {
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
         EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
-        // The onboarding window opens at launch while the permission probes read the
-        // Wayland session as lacking them; it would cover the first output and keep the
-        // keyboard.
-        session.swaymsg({QStringLiteral("[title=\"^Markora$\"]"), QStringLiteral("kill")});
         return app;
     }
 
@@ -78,6 +74,20 @@ TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {
     EXPECT_FALSE(tree.contains("Markora Overlay") || tree.contains("Markora Toolbar"))
         << tree.toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Xwayland"))) << app.log().toStdString();
+}
+
+TEST_F(WaylandOverlay, AnOutputPluggedInWhileAnnotatingIsDrawnOnToo) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const QRect thirdOutput(1920, 0, 960, 720);
+    ASSERT_TRUE(session.addOutput(thirdOutput)) << session.error().toStdString();
+
+    // The new output gets an overlay of its own once Qt has seen the screen: strokes are
+    // repeated until one shows.
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] { return strokeAcross(thirdOutput) && redIn(thirdOutput) > 200; }, 20s, 500ms))
+        << app.log().toStdString();
+    ASSERT_TRUE(strokeAcross(firstOutput));
+    EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
 }
 
 // The toolbar's capture menu is a popup of a layer surface: it shows below the toolbar.

@@ -199,6 +199,34 @@ bool WaylandSession::arrangeOutputs(const Options& options) {
     return true;
 }
 
+bool WaylandSession::addOutput(const QRect& where) {
+    const std::map<QString, QRect> before = outputs();
+    if (swaymsg({QStringLiteral("create_output")}) != 0)
+        return false;
+    QString name;
+    if (!XSession::waitUntil(
+            [&] {
+                for (const auto& [output, rect] : outputs())
+                    if (!before.count(output))
+                        name = output;
+                return !name.isEmpty();
+            },
+            std::chrono::seconds(15)))
+        return false;
+    swaymsg({QStringLiteral("output"), name, QStringLiteral("mode"),
+             QStringLiteral("%1x%2").arg(where.width()).arg(where.height()),
+             QStringLiteral("position"), QString::number(where.x()), QString::number(where.y())});
+    if (!XSession::waitUntil([&] { return outputs()[name] == where; }, std::chrono::seconds(15)))
+        return false;
+    m_outputRects.push_back(where);
+    // The virtual pointer's extent is the layout it was started with: a new one covers the
+    // grown layout, and the old one ends with its input.
+    ::close(m_pointerInput);
+    m_pointerInput = -1;
+    m_pointerAcknowledged = 0;
+    return startPointer();
+}
+
 std::map<QString, QRect> WaylandSession::outputs() {
     QByteArray json;
     if (swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")},

@@ -54,6 +54,9 @@ public:
 
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     int swaymsg(const QStringList& arguments, QByteArray* output = nullptr);
+    // Plugs in one more output at `where`, as a monitor connected while the session runs;
+    // the pointer then reaches the grown layout.
+    bool addOutput(const QRect& where);
     // The name (title) of the window sway gives the keyboard to; empty when none has it.
     QString focusedWindow();
     // Names and layout rectangles of the active outputs, as sway reports them.
