@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds Markora and starts it on the current X display.
+# Builds Markora and starts it on the current desktop (X11, or Wayland).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "markora: no X display (DISPLAY is not set)." >&2
-    echo "         Run this from an X11 desktop session, or on a virtual display:" >&2
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "markora: no desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+    echo "         Run this from an X11 or Wayland desktop session, or on a virtual display:" >&2
     echo "         xvfb-run -s '-screen 0 1920x1080x24 +extension RANDR' $0" >&2
     exit 1
 fi
