@@ -1,6 +1,24 @@
 #include "platform/DisplaySession.h"
 
+#include <cstdio>
+
 namespace markora::platform {
+
+bool applyDisplaySession(const DisplayEnvironment& env, DisplaySession session) {
+    bool choseThePlatform = false;
+    if (session == DisplaySession::waylandLayerShell) {
+        choseThePlatform = env.forcedPlatform.isEmpty();
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        qputenv("QT_WAYLAND_SHELL_INTEGRATION", "markora-layer-shell");
+    } else if (session == DisplaySession::xwayland) {
+        choseThePlatform = env.forcedPlatform.isEmpty();
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    const QString message = xwaylandFallbackMessage(env, session);
+    if (!message.isEmpty())
+        std::fputs(qPrintable(message), stderr);
+    return choseThePlatform;
+}
 
 DisplaySession chooseDisplaySession(const DisplayEnvironment& env) {
     const QString forced = env.forcedPlatform.section(QLatin1Char(':'), 0, 0);

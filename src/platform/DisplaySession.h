@@ -33,6 +33,11 @@ DisplaySession prepareDisplaySession();
 // not reach programs we start.
 void finishDisplaySessionSetup();
 
+// Points Qt at the platform of `session`, unless the user forced one, and says once on
+// standard error when a Wayland session runs through Xwayland. True when it chose the
+// platform variable, which programs we start must then not inherit.
+bool applyDisplaySession(const DisplayEnvironment& environment, DisplaySession session);
+
 // The message printed when a Wayland session runs through Xwayland; empty otherwise.
 QString xwaylandFallbackMessage(const DisplayEnvironment& environment, DisplaySession session);
 

@@ -3,8 +3,6 @@
 #include "platform/DisplaySession.h"
 #include "platform/ScreenGrabber.h"
 
-#include <cstdio>
-
 namespace markora::platform {
 namespace {
 bool s_setPlatform = false;
@@ -16,13 +14,7 @@ DisplaySession prepareDisplaySession() {
     env.xDisplay = qEnvironmentVariableIsSet("DISPLAY");
     env.forcedPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
     const DisplaySession session = chooseDisplaySession(env);
-    if (session == DisplaySession::xwayland) {
-        s_setPlatform = env.forcedPlatform.isEmpty();
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    const QString message = xwaylandFallbackMessage(env, session);
-    if (!message.isEmpty())
-        std::fputs(qPrintable(message), stderr);
+    s_setPlatform = applyDisplaySession(env, session);
     return session;
 }
 

@@ -18,10 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QRect firstOutput(0, 0, 960, 720);
-const QRect secondOutput(960, 0, 960, 720);
-// The toolbar opens at the top of the first output.
-const QRect toolbarBand(0, 0, 960, 80);
 // Marks are made on the second output, clear of the toolbar and of any window of ours that
 // opens centred on the first.
 const QRect drawingArea = secondOutput.adjusted(100, 150, -100, -150);

@@ -15,10 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QRect firstOutput(0, 0, 960, 720);
-const QRect secondOutput(960, 0, 960, 720);
-// The toolbar opens at the top of the first output.
-const QRect toolbarBand(0, 0, 960, 80);
 // Where the permission onboarding may open (while a permission is missing) on the first
 // output: the marks and the checks stay right of it.
 constexpr int rightOfOnboarding = 480;

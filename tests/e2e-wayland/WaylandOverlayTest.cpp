@@ -13,11 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QRect firstOutput(0, 0, 960, 720);
-const QRect secondOutput(960, 0, 960, 720);
-// The toolbar opens at the top of the first output; drawings are looked for below it.
-const QRect toolbarBand(0, 0, 960, 80);
-
 QRect belowToolbar(const QRect& output) {
     return output.adjusted(0, toolbarBand.height(), 0, 0);
 }

@@ -15,6 +15,12 @@
 
 namespace markora::testing {
 
+// The outputs a session has unless told otherwise: two side by side. Markora's toolbar
+// opens at the top of the first.
+inline const QRect firstOutput(0, 0, 960, 720);
+inline const QRect secondOutput(960, 0, 960, 720);
+inline const QRect toolbarBand(0, 0, 960, 80);
+
 // A private Wayland desktop for one end-to-end test: headless sway (pixman renderer) with
 // outputs laid out as asked, a private configuration, and the input and screen tools the
 // tests drive it with: a virtual pointer of ours, a virtual keyboard held open for the whole
@@ -24,7 +30,7 @@ namespace markora::testing {
 class WaylandSession {
 public:
     struct Options {
-        std::vector<QRect> outputs{QRect(0, 0, 960, 720), QRect(960, 0, 960, 720)};
+        std::vector<QRect> outputs{firstOutput, secondOutput};
     };
 
     WaylandSession();

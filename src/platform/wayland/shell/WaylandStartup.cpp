@@ -6,7 +6,6 @@
 #include <QtPlugin>
 #include <qpa/qplatformnativeinterface.h>
 
-#include <cstdio>
 #include <cstring>
 #include <wayland-client.h>
 
@@ -47,17 +46,7 @@ DisplaySession prepareDisplaySession() {
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         env.waylandDisplay = probeCompositor(env.layerShell);
     const DisplaySession session = chooseDisplaySession(env);
-    if (session == DisplaySession::waylandLayerShell) {
-        s_setPlatform = env.forcedPlatform.isEmpty();
-        qputenv("QT_QPA_PLATFORM", "wayland");
-        qputenv("QT_WAYLAND_SHELL_INTEGRATION", "markora-layer-shell");
-    } else if (session == DisplaySession::xwayland) {
-        s_setPlatform = env.forcedPlatform.isEmpty();
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    const QString message = xwaylandFallbackMessage(env, session);
-    if (!message.isEmpty())
-        std::fputs(qPrintable(message), stderr);
+    s_setPlatform = applyDisplaySession(env, session);
     return session;
 }
 
