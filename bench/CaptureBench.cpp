@@ -32,6 +32,14 @@ QSize sizeFor(const benchmark::State& state) {
     return {int(state.range(0)), int(state.range(1))};
 }
 
+// A whole display of `size` with 100 marks composited: what a capture encodes.
+QImage annotatedDisplay(const QSize& size) {
+    const QRect frame(QPoint(0, 0), size);
+    const auto plan = planCapture(frame, frame, size, CaptureArea::fullScreen);
+    return *compositeCapture(syntheticDisplay(size), *plan, bench::mixedMarks(100, QSizeF(size)),
+                             size.height());
+}
+
 void CaptureComposite(benchmark::State& state) {
     const QSize size = sizeFor(state);
     const QImage grab = syntheticDisplay(size);
@@ -44,11 +52,7 @@ void CaptureComposite(benchmark::State& state) {
 }
 
 template <const char* Format> void Encode(benchmark::State& state) {
-    const QSize size = sizeFor(state);
-    const QRect frame(QPoint(0, 0), size);
-    const auto plan = planCapture(frame, frame, size, CaptureArea::fullScreen);
-    const QImage image = *compositeCapture(syntheticDisplay(size), *plan,
-                                           bench::mixedMarks(100, QSizeF(size)), size.height());
+    const QImage image = annotatedDisplay(sizeFor(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(encodeImage(image, Format));
     state.counters["bytes"] = double(encodeImage(image, Format).size());
@@ -56,11 +60,7 @@ template <const char* Format> void Encode(benchmark::State& state) {
 
 // The PNG a saved file gets.
 void EncodePngForFile(benchmark::State& state) {
-    const QSize size = sizeFor(state);
-    const QRect frame(QPoint(0, 0), size);
-    const auto plan = planCapture(frame, frame, size, CaptureArea::fullScreen);
-    const QImage image = *compositeCapture(syntheticDisplay(size), *plan,
-                                           bench::mixedMarks(100, QSizeF(size)), size.height());
+    const QImage image = annotatedDisplay(sizeFor(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(encodePng(image, PngEffort::compact));
     state.counters["bytes"] = double(encodePng(image, PngEffort::compact).size());
@@ -69,11 +69,7 @@ void EncodePngForFile(benchmark::State& state) {
 // The same picture through Qt's PNG writer at its default settings, as a yardstick for
 // the clipboard's encoding.
 void EncodePngQtDefaults(benchmark::State& state) {
-    const QSize size = sizeFor(state);
-    const QRect frame(QPoint(0, 0), size);
-    const auto plan = planCapture(frame, frame, size, CaptureArea::fullScreen);
-    const QImage image = *compositeCapture(syntheticDisplay(size), *plan,
-                                           bench::mixedMarks(100, QSizeF(size)), size.height());
+    const QImage image = annotatedDisplay(sizeFor(state));
     for (auto _ : state) {
         QByteArray data;
         QBuffer buffer(&data);

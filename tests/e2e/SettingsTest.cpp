@@ -2,9 +2,9 @@
 #include "XSession.h"
 
 #include <QDir>
+#include <QDataStream>
 #include <QFile>
 #include <QSettings>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -93,15 +93,20 @@ TEST_F(SettingsEndToEnd, ARecordedShortcutTogglesAnnotatingAtOnceAndAfterARestar
     ASSERT_TRUE(XSession::waitUntil(
         [&] { return windowGeometry(session, settingsWindow).topLeft() != before.topLeft(); }, 5s));
     const QRect moved = windowGeometry(session, settingsWindow);
-    // The frame is saved shortly after a move.
+    // The frame is saved shortly after a move; wait until the saved one is where it went.
     ASSERT_TRUE(XSession::waitUntil(
         [&] {
             QSettings stored(session.configHome() + QStringLiteral("/Markora/Markora.conf"),
                              QSettings::IniFormat);
-            return stored.contains(QStringLiteral("MarkoraSettingsWindow"));
+            QDataStream geometry(stored.value(QStringLiteral("MarkoraSettingsWindow")).toByteArray());
+            quint32 magic = 0;
+            quint16 major = 0, minor = 0;
+            QRect frame, normal;
+            geometry >> magic >> major >> minor >> frame >> normal;
+            return geometry.status() == QDataStream::Ok &&
+                   (frame.topLeft() == moved.topLeft() || normal.topLeft() == moved.topLeft());
         },
         5s));
-    QThread::msleep(400);
 
     app->stop();
     ASSERT_FALSE(app->isRunning());
