@@ -67,8 +67,11 @@ TEST_F(CommandLineEndToEnd, CommandsSwitchTheRunningInstanceAndQuitEndsIt) {
     ASSERT_TRUE(XSession::waitUntil([&] { return overlayShown(); }, 20s)) << app.log().toStdString();
 
     // Every window carries the application icon, and the class the desktop entry names.
-    const QStringList toolbars = visibleWindows(session, toolbarTitle);
-    ASSERT_EQ(toolbars.size(), 1);
+    // The toolbar is mapped after the overlay.
+    QStringList toolbars;
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return (toolbars = visibleWindows(session, toolbarTitle)).size() == 1; }, 10s))
+        << toolbars.size();
     QByteArray properties;
     session.run(QStringLiteral("xprop"), {QStringLiteral("-id"), toolbars.first(),
                                           QStringLiteral("WM_CLASS"), QStringLiteral("_NET_WM_ICON")},
