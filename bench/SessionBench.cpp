@@ -1,10 +1,10 @@
 #include "BenchMarks.h"
 
-#include "app/SessionKeeper.h"
 #include "canvas/CanvasView.h"
 #include "model/DrawingAction.h"
 #include "model/SessionFormat.h"
 #include "model/ToolController.h"
+#include "session/SessionKeeper.h"
 #include "shared/NotificationCenter.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // A settings file with any content: every preference reads as a Boolean (its default when
 // the stored value is not one), and the stored shortcut reads without harm.
-#include "app/ShortcutStorage.h"
 #include "shared/Preferences.h"
+#include "shortcut/ShortcutStorage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // A line on the instance socket, as any peer of ours may send it: it reads either as no
 // command at all or as one command whose own line reads back as the same command.
-#include "app/CommandLine.h"
+#include "commandline/CommandLine.h"
 
 #include <cstdlib>
 

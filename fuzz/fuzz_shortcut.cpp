@@ -1,6 +1,6 @@
 // The stored global shortcut: any text (or bytes) under its key reads as a recording in
 // range, a cleared shortcut or "not recorded", and a recording stores back unchanged.
-#include "app/ShortcutStorage.h"
+#include "shortcut/ShortcutStorage.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
 #include "app/AppDelegate.h"
-#include "app/CommandLine.h"
-#include "app/RemoteControl.h"
-#include "canvas/CaptionEditorView.h"
+#include "caption/CaptionEditorView.h"
+#include "commandline/CommandLine.h"
+#include "commandline/RemoteControl.h"
+#include "desktop/MoveToApplications.h"
 #include "model/ToolController.h"
-#include "platform/Relaunch.h"
 #include "platform/DisplaySession.h"
+#include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
-#include "settings/MoveToApplications.h"
 #include "shared/AppInfo.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
@@ -84,8 +84,7 @@ std::optional<int> claimInstance(SingleInstance& instance, const markora::Remote
     case Outcome::failed:
         break;
     }
-    std::fprintf(stderr,
-                 "markora: %s; a second launch will start a second instance\n",
+    std::fprintf(stderr, "markora: %s; a second launch will start a second instance\n",
                  qPrintable(result.error));
     return std::nullopt;
 }
@@ -93,7 +92,8 @@ std::optional<int> claimInstance(SingleInstance& instance, const markora::Remote
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const markora::CommandLineRequest request = markora::CommandLine::parse(argumentsOf(argc, argv));
+    const markora::CommandLineRequest request =
+        markora::CommandLine::parse(argumentsOf(argc, argv));
     switch (request.kind) {
     case markora::CommandLineRequest::Kind::help:
         std::fputs(qPrintable(markora::CommandLine::usage()), stdout);
@@ -143,11 +143,13 @@ int main(int argc, char* argv[]) {
     if (request.toolbarOnly)
         return runToolbarOnly();
 
+    markora::Preferences& preferences = markora::Preferences::standard();
     auto delegate = std::make_unique<markora::AppDelegate>(
         markora::ToolController::shared(), markora::NotificationCenter::defaultCenter(),
-        markora::Preferences::standard(), markora::OverlayPlatform::forSession(session),
+        preferences, markora::platform::PlatformServices::forSession(session, preferences),
         markora::captionEditorFactory());
-    markora::RemoteControl remote(*delegate, markora::ToolController::shared());
+    markora::RemoteControl remote(delegate->annotating(), *delegate,
+                                  markora::ToolController::shared());
     if (instance)
         instance->startServing([&remote](const QByteArray& line) {
             // A copy that hands over to its successor has nothing running to command.

@@ -22,8 +22,6 @@ namespace markora {
 namespace {
 // The largest width a caption wraps at.
 constexpr qreal maximumCaptionWrapWidth = 460;
-// X11's Lock bit in the native modifier state of a key event.
-constexpr quint32 x11LockMask = 0x2;
 } // namespace
 
 CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
@@ -309,14 +307,13 @@ void CanvasView::cancelOperation() {
     m_tools.setTool(Tool::cursor);
 }
 
-KeyDescription CanvasView::describeKey(const QKeyEvent& event) {
+KeyDescription CanvasView::describeKey(const QKeyEvent& event,
+                                       const platform::CapsLockReader* capsLock) {
     KeyDescription key;
     key.key = event.key();
     key.modifiers = event.modifiers();
     key.autoRepeat = event.isAutoRepeat();
-    // Qt keeps no Caps Lock flag; on X11 the event carries the server's modifier state.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        key.capsLock = event.nativeModifiers() & x11LockMask;
+    key.capsLock = capsLock && capsLock->isOn(event);
     const bool shift = key.modifiers & Qt::ShiftModifier;
     if (key.key >= Qt::Key_A && key.key <= Qt::Key_Z) {
         // The letter itself: Ctrl turns the text into a control character.
@@ -329,7 +326,7 @@ KeyDescription CanvasView::describeKey(const QKeyEvent& event) {
 }
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
-    KeyDescription key = describeKey(*event);
+    KeyDescription key = describeKey(*event, m_capsLock);
     key.autoRepeat = m_heldKeys.press(event->nativeScanCode()) || key.autoRepeat;
     if (keyDown(key))
         event->accept();
@@ -340,7 +337,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
 void CanvasView::keyReleaseEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat())
         m_heldKeys.release(event->nativeScanCode());
-    if (keyUp(describeKey(*event)))
+    if (keyUp(describeKey(*event, m_capsLock)))
         event->accept();
     else
         QWidget::keyReleaseEvent(event);

@@ -7,6 +7,7 @@
 #include "model/Annotation.h"
 #include "model/AnnotationStore.h"
 #include "model/UndoManager.h"
+#include "platform/CapsLockReader.h"
 #include "shared/HeldKeys.h"
 #include "shared/NotificationCenter.h"
 
@@ -98,8 +99,12 @@ public:
     // unless a test says otherwise.
     void setSpacebarPanSource(std::function<bool()> source);
 
+    // How Caps Lock is read off key events on this display system; without one it reads off.
+    void setCapsLockReader(const platform::CapsLockReader* reader) { m_capsLock = reader; }
+
     // Turns a key event into the description the keyboard rules read.
-    static KeyDescription describeKey(const QKeyEvent& event);
+    static KeyDescription describeKey(const QKeyEvent& event,
+                                      const platform::CapsLockReader* capsLock = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -136,6 +141,7 @@ private:
     std::function<bool()> m_spacebarPanEnabled;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.
     HeldKeys m_heldKeys;
+    const platform::CapsLockReader* m_capsLock = nullptr;
     ScopedObserver m_toolObserver;
 };
 

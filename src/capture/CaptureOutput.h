@@ -51,12 +51,6 @@ private:
 // Markora runs.
 void copyToClipboard(const QImage& image, QClipboard* clipboard);
 
-// Shows a non-blocking "Save Annotation" dialog for a PNG in the Desktop folder under the
-// default name. `completion` runs once it closes, whatever the outcome; `onWriteFailed`
-// runs first when the user confirmed a file that could not be written.
-void presentSavePanel(const QImage& image, std::function<void()> completion,
-                      std::function<void(const QString& path)> onWriteFailed = {});
-
 // Writes the image as a compact PNG; false when encoding or writing failed.
 bool writePng(const QImage& image, const QString& path);
 

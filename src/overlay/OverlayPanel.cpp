@@ -1,7 +1,7 @@
 #include "overlay/OverlayPanel.h"
 
 #include "canvas/CanvasView.h"
-#include "platform/WaylandServices.h"
+#include "platform/LayerSurfaceHints.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,9 +1,10 @@
 #include "overlay/OverlayPanels.h"
+#include "panels/WidgetStacking.h"
 
 #include "canvas/CanvasView.h"
 #include "overlay/OverlayPanel.h"
+#include "platform/LayerSurfaceHints.h"
 #include "platform/WindowInputRegion.h"
-#include "platform/WaylandServices.h"
 #include "platform/WindowStacking.h"
 
 #include <QGuiApplication>
@@ -34,19 +35,20 @@ OverlayPanel* OverlayPanels::makePanel(QScreen& screen, bool translucent, Canvas
     if (!canvas) {
         canvas = new CanvasView(m_tools, m_center, m_editorFactory);
         canvas->setSpacebarPanSource([enabled = m_spacebarPanEnabled] { return enabled(); });
+        canvas->setCapsLockReader(m_capsLock);
     }
     panel->setCanvas(canvas);
     panel->winId();
     // Panels never take a press unless the interaction rules say so.
     m_inputRegion.setInputRegion(*panel->windowHandle(), QRegion());
-    m_stacking.prepareFloatingWidget(*panel);
-    m_stacking.keepAbove(*panel, platform::StackingLayer::overlay);
+    prepareFloatingWidget(m_stacking, *panel);
+    keepWidgetAbove(m_stacking, *panel, platform::StackingLayer::overlay);
     return panel;
 }
 
 void OverlayPanels::dropPanel(OverlayPanel* panel) {
     panel->hide();
-    m_stacking.forget(*panel);
+    forgetWidget(m_stacking, *panel);
     delete panel; // and whatever canvas it still carries
 }
 

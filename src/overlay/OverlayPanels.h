@@ -19,6 +19,7 @@ class OverlayPanel;
 class ToolController;
 
 namespace platform {
+class CapsLockReader;
 class WindowInputRegion;
 class WindowStacking;
 } // namespace platform
@@ -32,6 +33,9 @@ public:
                   ToolController& tools, NotificationCenter& center,
                   CaptionEditorFactory editorFactory, std::function<bool()> spacebarPanEnabled);
     ~OverlayPanels();
+
+    // Given to every canvas made from now on.
+    void setCapsLockReader(const platform::CapsLockReader* reader) { m_capsLock = reader; }
 
     const std::vector<OverlayPanel*>& panels() const { return m_panels; }
     const std::vector<CanvasView*>& canvases() const { return m_canvases; }
@@ -68,6 +72,7 @@ private:
     ToolController& m_tools;
     NotificationCenter& m_center;
     CaptionEditorFactory m_editorFactory;
+    const platform::CapsLockReader* m_capsLock = nullptr;
     std::function<bool()> m_spacebarPanEnabled;
     std::vector<OverlayPanel*> m_panels;
     std::vector<CanvasView*> m_canvases;

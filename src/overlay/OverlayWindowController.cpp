@@ -22,8 +22,8 @@ const char* const accessibilityHint =
 
 } // namespace
 
-OverlayWindowController::OverlayWindowController(OverlayPlatform& platform, ToolController& tools,
-                                                 NotificationCenter& center,
+OverlayWindowController::OverlayWindowController(platform::PlatformServices& platform,
+                                                 ToolController& tools, NotificationCenter& center,
                                                  CaptionEditorFactory editorFactory)
     : spacebarPanEnabled([] { return Preferences::standard().spacebarPanEnabled(); })
     , m_platform(platform)
@@ -50,8 +50,10 @@ OverlayWindowController::OverlayWindowController(OverlayPlatform& platform, Tool
                                                    QGuiApplication::primaryScreen(), hintSeconds);
                          });
                      }})
-    , m_spaceMonitors(*platform.keyMonitor, center, [this] { return spacebarPanEnabled(); },
-                      [this] { return spaceHeld(); }) {
+    , m_spaceMonitors(
+          *platform.keyMonitor, center, [this] { return spacebarPanEnabled(); },
+          [this] { return spaceHeld(); }) {
+    m_panels.setCapsLockReader(platform.capsLock.get());
     // Monitors leave and arrive as a removal and an addition; one rebuild answers both.
     m_screensChangedLater.setSingleShot(true);
     m_screensChangedLater.setInterval(0);

@@ -6,10 +6,10 @@
 #include "overlay/OverlayEventTap.h"
 #include "overlay/OverlayFocus.h"
 #include "overlay/OverlayPanels.h"
-#include "overlay/OverlayPlatform.h"
 #include "overlay/PressInterception.h"
 #include "overlay/SpaceKeyMonitors.h"
 #include "overlay/SpacebarPassThrough.h"
+#include "platform/PlatformServices.h"
 #include "shared/NotificationCenter.h"
 
 #include <QObject>
@@ -36,7 +36,7 @@ class ToolController;
 // and the pass-through.
 class OverlayWindowController : public QObject, private OverlayEventTapDelegate {
 public:
-    OverlayWindowController(OverlayPlatform& platform, ToolController& tools,
+    OverlayWindowController(platform::PlatformServices& platform, ToolController& tools,
                             NotificationCenter& center, CaptionEditorFactory editorFactory);
     ~OverlayWindowController() override;
 
@@ -88,7 +88,7 @@ private:
     void orderFront();
     bool panelsWithdrawn() const;
 
-    OverlayPlatform& m_platform;
+    platform::PlatformServices& m_platform;
     ToolController& m_tools;
     NotificationCenter& m_center;
 

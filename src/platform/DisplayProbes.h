@@ -21,5 +21,8 @@ public:
 };
 
 std::unique_ptr<DisplayProbes> createX11DisplayProbes();
+// A Wayland compositor always composites; it lets no client watch or route another
+// client's input, so the overlay is never "trusted" and its input regions do the routing.
+std::unique_ptr<DisplayProbes> createWaylandDisplayProbes();
 
 } // namespace markora::platform

@@ -47,8 +47,8 @@ signals:
     void desktopBindingNeedChanged();
 };
 
-// The implementation for the running display, or one that grabs nothing.
-std::unique_ptr<GlobalHotKey> createGlobalHotKey();
+// A passive key grab on the X server, or one that grabs nothing without an X connection.
+std::unique_ptr<GlobalHotKey> createX11GlobalHotKey();
 // Wayland: the desktop's GlobalShortcuts portal where it offers one; otherwise the desktop
 // has to bind the command itself.
 std::unique_ptr<GlobalHotKey> createPortalGlobalHotKey();

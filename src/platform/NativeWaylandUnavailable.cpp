@@ -25,8 +25,8 @@ void finishDisplaySessionSetup() {
 }
 
 // Never reached: without native Wayland support no session is native.
-std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber() {
-    return createPortalScreenGrabber();
+std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber(Preferences& preferences) {
+    return createPortalScreenGrabber(preferences);
 }
 
 } // namespace markora::platform

@@ -33,6 +33,9 @@ public:
 };
 
 std::unique_ptr<Permissions> createX11Permissions();
+// Nothing to grant for passing input through: the input regions do it. Screen access is
+// reported missing until a Wayland way of capturing answers for it.
+std::unique_ptr<Permissions> createWaylandPermissions();
 
 class ScreenGrabber;
 // Screen access as the grabber in use answers it where it has an answer of its own (the

@@ -3,9 +3,9 @@
 #include "platform/WithdrawalWatch.h"
 
 #include <QImage>
-#include <QString>
 #include <QList>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -13,6 +13,10 @@
 
 class QScreen;
 class QWindow;
+
+namespace markora {
+class Preferences;
+}
 
 namespace markora::platform {
 
@@ -34,9 +38,7 @@ public:
     virtual QImage grab(QScreen& screen) = 0;
     // The same for a capture that may wait for the desktop: the completion runs on the main
     // thread, possibly before this returns, with a null image on failure.
-    virtual void grabLater(QScreen& screen, Completion completion) {
-        completion(grab(screen));
-    }
+    virtual void grabLater(QScreen& screen, Completion completion) { completion(grab(screen)); }
     // False where every read costs the desktop a screenshot of its own (a portal saves
     // each one as a file): a capture then reads once, after our windows are gone.
     virtual bool readsCheaply() const { return true; }
@@ -64,9 +66,10 @@ public:
 
 std::unique_ptr<ScreenGrabber> createX11ScreenGrabber();
 // Native Wayland: wlr-screencopy where the compositor offers it, else the desktop portal.
-std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber();
+std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber(Preferences& preferences);
 // The desktop portal's Screenshot (KDE, GNOME), or, without one, a grabber that explains
-// why nothing can be captured.
-std::unique_ptr<ScreenGrabber> createPortalScreenGrabber();
+// why nothing can be captured. `preferences` keeps the portal's last answer, so that a
+// desktop that allowed screenshots is not asked again at every launch.
+std::unique_ptr<ScreenGrabber> createPortalScreenGrabber(Preferences& preferences);
 
 } // namespace markora::platform

@@ -16,5 +16,7 @@ public:
 };
 
 std::unique_ptr<TaskbarEntry> createX11TaskbarEntry();
+// A Wayland compositor gives every toplevel its task-bar entry; no client can take it away.
+std::unique_ptr<TaskbarEntry> createWaylandTaskbarEntry();
 
 } // namespace markora::platform

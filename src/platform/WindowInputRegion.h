@@ -20,5 +20,8 @@ public:
 };
 
 std::unique_ptr<WindowInputRegion> createX11WindowInputRegion();
+// Input regions through Qt's window mask, which Qt's Wayland platform sends as the
+// surface's input region.
+std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion();
 
 } // namespace markora::platform

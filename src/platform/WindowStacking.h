@@ -3,7 +3,6 @@
 #include <memory>
 
 class QWindow;
-class QWidget;
 
 namespace markora::platform {
 
@@ -30,11 +29,6 @@ public:
     // Gives one of our shown floating windows the keyboard, also when another window took
     // it after ours was withdrawn for a moment (as for a screen capture).
     virtual void giveKeyboardFocus(QWindow& window);
-
-    // The widget's native window is created when it does not exist yet.
-    void prepareFloatingWidget(QWidget& widget);
-    void keepAbove(QWidget& widget, StackingLayer layer);
-    void forget(QWidget& widget);
 };
 
 std::unique_ptr<WindowStacking> createX11WindowStacking();

@@ -147,7 +147,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<GlobalHotKey> createGlobalHotKey() {
+std::unique_ptr<GlobalHotKey> createX11GlobalHotKey() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection())
         return std::make_unique<X11GlobalHotKey>(x11->connection(), nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/PermissionState.h"
+#include "permissions/PermissionState.h"
 
 #include "shared/Icons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/LoginItem.h"
+#include "desktop/LoginItem.h"
 
 #include "settings/SettingsSection.h"
 

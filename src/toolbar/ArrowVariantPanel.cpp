@@ -1,8 +1,8 @@
 #include "toolbar/ArrowVariantPanel.h"
 
 #include "model/ToolController.h"
-#include "shared/HudBackgroundView.h"
-#include "shared/NonKeyToolbarPanel.h"
+#include "panels/HudBackgroundView.h"
+#include "panels/NonKeyToolbarPanel.h"
 #include "shared/NotificationNames.h"
 
 #include <QFontMetrics>

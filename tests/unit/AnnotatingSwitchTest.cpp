@@ -1,6 +1,5 @@
-#include "app/AnnotatingSwitch.h"
+#include "annotating/AnnotatingSwitch.h"
 #include "model/ToolController.h"
-#include "settings/Updater.h"
 #include "shared/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +82,29 @@ TEST_F(AnnotatingSwitchTest, SetActiveForcesTheStateAndIgnoresTheCurrentOne) {
     EXPECT_FALSE(overlay.active || toolbar.shown);
 }
 
-TEST(UpdaterConfiguration, OnlyARealKeyCounts) {
-    EXPECT_FALSE(Updater::isConfigured(QVariant()));
-    EXPECT_FALSE(Updater::isConfigured(QVariant(QString())));
-    EXPECT_FALSE(Updater::isConfigured(QVariant(QStringLiteral("REPLACE_WITH_PUBLIC_ED_KEY"))));
-    EXPECT_FALSE(Updater::isConfigured(QVariant(12345)));
-    EXPECT_TRUE(Updater::isConfigured(
-        QVariant(QStringLiteral("pfIShU4dEXqPd5ObYNfDBiQWcXozk7estwzTnF9BamQ="))));
-    EXPECT_TRUE(Updater::logLine().startsWith("[Updater]"));
+TEST_F(AnnotatingSwitchTest, SwitchingOnWithAToolMakesItTheLastDrawingToolAndTellsEveryChange) {
+    int told = 0;
+    annotating.onSwitched = [&] { ++told; };
+
+    annotating.switchOnWith(Tool::cursor); // not a drawing tool: nothing happens
+    EXPECT_FALSE(overlay.active);
+    EXPECT_EQ(told, 0);
+
+    annotating.switchOnWith(Tool::rectangle);
+    EXPECT_TRUE(overlay.active && toolbar.shown);
+    EXPECT_EQ(tools.tool(), Tool::rectangle);
+    EXPECT_EQ(tools.lastDrawingTool(), Tool::rectangle);
+    EXPECT_EQ(told, 1);
+
+    // Already on: only the tool changes.
+    annotating.switchOnWith(Tool::arrow);
+    EXPECT_EQ(overlay.activations, 1);
+    EXPECT_EQ(tools.tool(), Tool::arrow);
+    EXPECT_EQ(told, 2);
+
+    annotating.startInCursorMode();
+    annotating.smartToggle(); // back to drawing
+    annotating.setActive(false);
+    EXPECT_EQ(told, 5);
+    EXPECT_EQ(annotating.menuTitle(), QStringLiteral("Start Annotating"));
 }

@@ -1,4 +1,4 @@
-#include "app/GlobalShortcut.h"
+#include "shortcut/GlobalShortcut.h"
 #include "shared/Preferences.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/SessionFiles.h"
+#include "session/SessionFiles.h"
 
 #include <QDir>
 #include <QFile>

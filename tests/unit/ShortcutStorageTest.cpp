@@ -1,7 +1,7 @@
-#include "app/ShortcutStorage.h"
-#include "app/GlobalShortcut.h"
-#include "app/KeyCodeTable.h"
+#include "shortcut/ShortcutStorage.h"
 #include "shared/Preferences.h"
+#include "shortcut/GlobalShortcut.h"
+#include "shortcut/KeyCodeTable.h"
 
 #include <QTemporaryDir>
 

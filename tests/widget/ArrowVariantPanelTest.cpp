@@ -1,6 +1,6 @@
 #include "toolbar/ArrowVariantPanel.h"
 #include "model/ToolController.h"
-#include "shared/NonKeyToolbarPanel.h"
+#include "panels/NonKeyToolbarPanel.h"
 #include "shared/NotificationNames.h"
 
 #include <QFontMetrics>

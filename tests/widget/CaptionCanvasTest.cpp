@@ -1,10 +1,10 @@
 #include "canvas/CanvasView.h"
-#include "canvas/CaptionEditorView.h"
-#include "canvas/CaptionTextView.h"
+#include "caption/CaptionEditorView.h"
+#include "caption/CaptionTextView.h"
+#include "caption/FormatPillButton.h"
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
-#include "toolbar/FormatPillButton.h"
 
 #include <QTest>
 #include <QTextBlock>

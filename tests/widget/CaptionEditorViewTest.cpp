@@ -1,8 +1,8 @@
-#include "canvas/CaptionEditorView.h"
+#include "caption/CaptionEditorView.h"
 #include "canvas/CaptionLayout.h"
-#include "canvas/CaptionTextView.h"
-#include "toolbar/CaptionHintView.h"
-#include "toolbar/FormatPillButton.h"
+#include "caption/CaptionHintView.h"
+#include "caption/CaptionTextView.h"
+#include "caption/FormatPillButton.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "toolbar/CaptionFormattingBar.h"
-#include "toolbar/CaptionHintView.h"
-#include "toolbar/FormatPillButton.h"
+#include "caption/CaptionFormattingBar.h"
+#include "caption/CaptionHintView.h"
+#include "caption/FormatPillButton.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "FakePermissions.h"
 
-#include "settings/OnboardingWindowController.h"
-#include "settings/PermissionActions.h"
-#include "settings/StaleTokenBanner.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "permissions/PermissionActions.h"
+#include "permissions/StaleTokenBanner.h"
 #include "shared/Preferences.h"
 
 #include <QApplication>

@@ -28,15 +28,15 @@ struct OverlayFixture : ::testing::Test {
     FakeScreenGrabber* grabber = new FakeScreenGrabber;
     FakeReservedAreas* reserved = new FakeReservedAreas;
     FakePointerTap* tap = new FakePointerTap;
-    OverlayPlatform platform{std::unique_ptr<platform::WindowInputRegion>(regions),
-                             std::unique_ptr<platform::WindowStacking>(stacking),
-                             std::unique_ptr<platform::DisplayProbes>(probes),
-                             std::unique_ptr<platform::ForeignWindows>(foreign),
-                             std::make_unique<FakeSyntheticKeys>(journal),
-                             std::unique_ptr<platform::GlobalKeyMonitor>(keys),
-                             std::unique_ptr<platform::ScreenGrabber>(grabber),
-                             std::unique_ptr<platform::ReservedAreas>(reserved),
-                             std::unique_ptr<platform::PointerTap>(tap)};
+    platform::PlatformServices platform{std::unique_ptr<platform::WindowInputRegion>(regions),
+                                        std::unique_ptr<platform::WindowStacking>(stacking),
+                                        std::unique_ptr<platform::DisplayProbes>(probes),
+                                        std::unique_ptr<platform::ForeignWindows>(foreign),
+                                        std::make_unique<FakeSyntheticKeys>(journal),
+                                        std::unique_ptr<platform::GlobalKeyMonitor>(keys),
+                                        std::unique_ptr<platform::ScreenGrabber>(grabber),
+                                        std::unique_ptr<platform::ReservedAreas>(reserved),
+                                        std::unique_ptr<platform::PointerTap>(tap)};
     NotificationCenter center;
     ToolController tools{center};
     OverlayWindowController overlay{platform, tools, center, nullptr};
@@ -170,7 +170,8 @@ TEST_F(OverlayFixture, TheTapIsToldOfEveryChangeItDecidesBy) {
     QWidget toolbar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     toolbar.setGeometry(screen.left() + 20, screen.top() + 20, 200, 40);
     toolbar.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tap->rule->takesPress(screen.topLeft() + QPoint(30, 30)); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !tap->rule->takesPress(screen.topLeft() + QPoint(30, 30)); }));
     EXPECT_FALSE(overlay.shouldIntercept(QPointF(screen.left() + 30, screen.top() + 30)));
     EXPECT_TRUE(overlay.shouldIntercept(QPointF(middle)));
 

@@ -1,4 +1,4 @@
-#include "app/SessionKeeper.h"
+#include "session/SessionKeeper.h"
 #include "canvas/CanvasView.h"
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"

@@ -1,7 +1,6 @@
-#include "app/StatusBarController.h"
-#include "app/AppDelegate.h"
+#include "tray/StatusBarController.h"
 #include "model/ToolController.h"
-#include "settings/Updater.h"
+#include "update/Updater.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -30,7 +29,8 @@ TEST(StatusBarController, MenuHasItsSevenItemsAndTheFirstFollowsTheState) {
     FakeOverlay overlay;
     FakeToolbar toolbar;
     Updater updater(QStringLiteral("REPLACE_WITH_PUBLIC_ED_KEY"));
-    StatusBarController status(tools, center, overlay, toolbar, updater);
+    AnnotatingSwitch annotating(tools, overlay, toolbar);
+    StatusBarController status(annotating, center, updater);
 
     QStringList titles;
     QStringList keys;
@@ -52,20 +52,11 @@ TEST(StatusBarController, MenuHasItsSevenItemsAndTheFirstFollowsTheState) {
     EXPECT_EQ(status.menu()->actions()[0]->text(), "Stop Annotating");
     tools.setTool(Tool::cursor); // from anywhere, e.g. the toolbar
     EXPECT_EQ(status.menu()->actions()[0]->text(), "Resume Drawing");
-    status.smartToggle();
+    annotating.smartToggle(); // as the shortcut does
     EXPECT_EQ(status.menu()->actions()[0]->text(), "Stop Annotating");
-    status.toggle();
+    annotating.toggle();
     EXPECT_EQ(status.menu()->actions()[0]->text(), "Start Annotating");
     EXPECT_FALSE(StatusBarController::makeIcon().isNull());
-}
-
-TEST(RestartAlert, OffersRestartNowFirstAndLater) {
-    const auto alert = AppDelegate::makeRestartAlert();
-    EXPECT_EQ(alert->text(), "Restart to enable Screen Recording");
-    const auto buttons = alert->buttons();
-    ASSERT_EQ(buttons.size(), 2);
-    EXPECT_EQ(alert->defaultButton()->text(), "Restart Now");
-    EXPECT_TRUE(alert->informativeText().contains("old (denied) state cached"));
 }
 
 TEST(UpdaterAlert, SaysUpdatesAreNotConfigured) {

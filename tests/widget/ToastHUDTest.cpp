@@ -1,4 +1,4 @@
-#include "capture/ToastHUD.h"
+#include "panels/ToastHUD.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

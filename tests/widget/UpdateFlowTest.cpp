@@ -1,7 +1,7 @@
-#include "settings/Updater.h"
-#include "settings/update/UpdateController.h"
-#include "settings/update/UpdateDialog.h"
 #include "shared/Preferences.h"
+#include "update/UpdateController.h"
+#include "update/UpdateDialog.h"
+#include "update/Updater.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,8 +89,9 @@ struct KeyPair {
     }
     QByteArray sign(const QByteArray& data) const {
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(data.data()),
-                             data.size(), secretKey);
+        crypto_sign_detached(signature, nullptr,
+                             reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                             secretKey);
         return QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64();
     }
 };
@@ -207,8 +208,8 @@ TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
 
     // The old copy went to the trash rather than away.
     bool oldInTrash = false;
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          "/Trash/files";
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
     for (QDirIterator it(trash, QDir::Files | QDir::Hidden); it.hasNext();) {
         QFile file(it.next());
         oldInTrash |= file.open(QIODevice::ReadOnly) && file.readAll() == oldCopy;
@@ -232,8 +233,8 @@ TEST_F(UpdateFlow, EveryBadAnswerLeavesTheCopyAsItWasAndSaysWhy) {
          },
          true, "could not be read"},
         {"signature of other bytes",
-         [](UpdateFlow& t) { t.server.put("/feed.json.sig", t.keys.sign("something else")); },
-         true, "not signed"},
+         [](UpdateFlow& t) { t.server.put("/feed.json.sig", t.keys.sign("something else")); }, true,
+         "not signed"},
         {"signature by another key",
          [](UpdateFlow& t) {
              KeyPair stranger;
@@ -336,4 +337,14 @@ TEST_F(UpdateFlow, TheWindowOffersInstallAndRestartThenLater) {
     dialog.secondaryButton()->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(installed(), oldCopy);
+}
+
+TEST(UpdaterConfiguration, OnlyARealKeyCounts) {
+    EXPECT_FALSE(Updater::isConfigured(QVariant()));
+    EXPECT_FALSE(Updater::isConfigured(QVariant(QString())));
+    EXPECT_FALSE(Updater::isConfigured(QVariant(QStringLiteral("REPLACE_WITH_PUBLIC_ED_KEY"))));
+    EXPECT_FALSE(Updater::isConfigured(QVariant(12345)));
+    EXPECT_TRUE(Updater::isConfigured(
+        QVariant(QStringLiteral("pfIShU4dEXqPd5ObYNfDBiQWcXozk7estwzTnF9BamQ="))));
+    EXPECT_TRUE(Updater::logLine().startsWith("[Updater]"));
 }

@@ -1,5 +1,5 @@
-#include "shared/WindowFade.h"
-#include "shared/NonKeyToolbarPanel.h"
+#include "panels/WindowFade.h"
+#include "panels/NonKeyToolbarPanel.h"
 
 #include <QTest>
 

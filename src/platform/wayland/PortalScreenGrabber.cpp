@@ -164,13 +164,11 @@ PortalScreenshotRequest::PortalScreenshotRequest(Answer answer)
 
 void PortalScreenshotRequest::start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString token =
-        QStringLiteral("markora%1").arg(QRandomGenerator::global()->generate());
+    const QString token = QStringLiteral("markora%1").arg(QRandomGenerator::global()->generate());
     // Subscribed before the call, so that a quick answer is not missed.
     listenOn(portalRequestPath(bus.baseService(), token));
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                       screenshotInterface,
-                                                       QStringLiteral("Screenshot"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, screenshotInterface, QStringLiteral("Screenshot"));
     call << QString() // no parent window
          << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("interactive"), false},
@@ -227,9 +225,9 @@ void PortalScreenshotRequest::finish(QImage picture, std::optional<bool> allowed
     deleteLater();
 }
 
-std::unique_ptr<ScreenGrabber> createPortalScreenGrabber() {
+std::unique_ptr<ScreenGrabber> createPortalScreenGrabber(Preferences& preferences) {
     if (portalOffersScreenshots())
-        return std::make_unique<PortalScreenGrabber>(Preferences::standard());
+        return std::make_unique<PortalScreenGrabber>(preferences);
     return std::make_unique<UnavailableScreenGrabber>();
 }
 

@@ -1,4 +1,4 @@
-#include "platform/WaylandServices.h"
+#include "platform/Permissions.h"
 
 namespace markora::platform {
 namespace {

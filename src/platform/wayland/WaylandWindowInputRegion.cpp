@@ -1,4 +1,5 @@
-#include "platform/WaylandServices.h"
+#include "platform/DisplayProbes.h"
+#include "platform/WindowInputRegion.h"
 
 #include <QWindow>
 

@@ -35,10 +35,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber() {
+std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber(Preferences& preferences) {
     if (auto copy = WlrScreenCopy::connect())
         return std::make_unique<WlrScreenGrabber>(std::move(copy));
-    return createPortalScreenGrabber();
+    return createPortalScreenGrabber(preferences);
 }
 
 } // namespace markora::platform

@@ -1,6 +1,6 @@
 #include "platform/wayland/shell/LayerShellIntegration.h"
 
-#include "platform/WaylandServices.h"
+#include "platform/LayerSurfaceHints.h"
 #include "platform/WaylandWindowRole.h"
 #include "platform/wayland/shell/LayerPopup.h"
 #include "platform/wayland/shell/LayerSurface.h"
@@ -55,8 +55,8 @@ bool LayerShellIntegration::initialize(QtWaylandClient::QWaylandDisplay* display
     return true;
 }
 
-QtWaylandClient::QWaylandShellSurface* LayerShellIntegration::createShellSurface(
-    QtWaylandClient::QWaylandWindow* window) {
+QtWaylandClient::QWaylandShellSurface*
+LayerShellIntegration::createShellSurface(QtWaylandClient::QWaylandWindow* window) {
     // The base class is the public way from Qt's window object to the QWindow.
     QtWaylandClient::QWaylandShellSurface probe(window);
     switch (roleOf(*probe.platformWindow()->window())) {
@@ -83,7 +83,8 @@ QtWaylandClient::QWaylandShellSurface* LayerShellIntegration::createShellSurface
     case WaylandWindowRole::popup:
         return m_xdgShell ? m_xdgShell->createShellSurface(window) : nullptr;
     case WaylandWindowRole::layerPopup:
-        if (LayerSurface* parent = layerSurfaceOf(probe.platformWindow()->window()->transientParent());
+        if (LayerSurface* parent =
+                layerSurfaceOf(probe.platformWindow()->window()->transientParent());
             parent && m_wmBase && m_wmBase->isActive())
             return new LayerPopup(*m_wmBase, *parent, window);
         break;
@@ -106,8 +107,7 @@ void LayerShellIntegration::updateOverlayKeyboards() {
             surface->updateKeyboard();
 }
 
-void* LayerShellIntegration::nativeResourceForWindow(const QByteArray& resource,
-                                                     QWindow* window) {
+void* LayerShellIntegration::nativeResourceForWindow(const QByteArray& resource, QWindow* window) {
     return m_xdgShell ? m_xdgShell->nativeResourceForWindow(resource, window) : nullptr;
 }
 

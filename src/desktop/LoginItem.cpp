@@ -1,0 +1,73 @@
+#include "desktop/LoginItem.h"
+
+#include "desktop/DesktopEntry.h"
+#include "shared/AppInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace markora {
+
+LoginItem::LoginItem(QString autostartFolder, QString applicationId, QString executable)
+    : m_folder(std::move(autostartFolder))
+    , m_applicationId(std::move(applicationId))
+    , m_executable(std::move(executable)) {}
+
+LoginItem LoginItem::forThisCopy() {
+    return LoginItem(defaultAutostartFolder(), QString::fromLatin1(appinfo::applicationId),
+                     runningExecutable());
+}
+
+QString LoginItem::defaultAutostartFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("autostart"));
+}
+
+QString LoginItem::runningExecutable() {
+    // An AppImage runs from a temporary mount; the file the user keeps is $APPIMAGE.
+    const QString image = qEnvironmentVariable("APPIMAGE");
+    if (!image.isEmpty() && QDir::isAbsolutePath(image) && QFile::exists(image))
+        return QDir::cleanPath(image);
+    return QCoreApplication::applicationFilePath();
+}
+
+QString LoginItem::entryPath() const {
+    return QDir(m_folder).filePath(m_applicationId + QStringLiteral(".desktop"));
+}
+
+bool LoginItem::isEnabled() const {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Bounded: an entry is a few hundred bytes.
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    for (const QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed == "Hidden=true" || trimmed == "X-GNOME-Autostart-enabled=false")
+            return false;
+    }
+    return true;
+}
+
+bool LoginItem::setEnabled(bool enabled, QString* error) {
+    if (!enabled) {
+        if (!QFile::exists(entryPath()))
+            return true;
+        QFile file(entryPath());
+        if (file.remove())
+            return true;
+        *error = file.errorString();
+        return false;
+    }
+    const auto entry = desktopentry::applicationEntry(m_executable, m_applicationId, true);
+    if (!entry) {
+        *error = QStringLiteral("Markora's path cannot be written into a desktop entry: %1")
+                     .arg(m_executable);
+        return false;
+    }
+    return desktopentry::writeEntry(entryPath(), *entry, error);
+}
+
+} // namespace markora

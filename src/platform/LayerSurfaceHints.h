@@ -1,0 +1,14 @@
+#pragma once
+
+namespace markora::platform {
+
+// What an overlay panel's QWindow tells the layer-shell integration through dynamic
+// properties (other sessions ignore them).
+
+// Cover the window's whole output with it.
+inline constexpr char fillsOutputProperty[] = "markoraFillsOutput";
+// Whether it accepts the keyboard (missing: it does). A layer surface that stops accepting it
+// gives the keyboard back to the window the compositor focused before.
+inline constexpr char takesKeyboardProperty[] = "markoraTakesKeyboard";
+
+} // namespace markora::platform

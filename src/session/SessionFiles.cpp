@@ -1,0 +1,122 @@
+#include "session/SessionFiles.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace markora {
+namespace {
+
+const QString filePrefix = QStringLiteral("display-");
+const QString fileSuffix = QStringLiteral(".json");
+
+// Screen names come from the system: only a tame part of one reaches a file name, and a
+// digest of the whole key keeps two displays apart.
+QString fileNameFor(const DisplayKey& display) {
+    QString tame;
+    for (const QChar c : display.name.left(32))
+        tame += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-')
+                    ? c
+                    : QLatin1Char('_');
+    const QRect& g = display.geometry;
+    const QString key = QStringLiteral("%1\n%2,%3,%4,%5")
+                            .arg(display.name)
+                            .arg(g.x())
+                            .arg(g.y())
+                            .arg(g.width())
+                            .arg(g.height());
+    const QByteArray digest =
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return filePrefix + tame + QLatin1Char('-') + QString::fromLatin1(digest) + fileSuffix;
+}
+
+} // namespace
+
+SessionFiles::SessionFiles(QString folder)
+    : m_folder(std::move(folder)) {}
+
+QString SessionFiles::defaultFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // XDG base directories must be absolute; a relative value counts as unset.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::home().filePath(QStringLiteral(".local/state"));
+    return QDir(state).filePath(QStringLiteral("Markora"));
+}
+
+QString SessionFiles::pathFor(const DisplayKey& display) const {
+    return QDir(m_folder).filePath(fileNameFor(display));
+}
+
+bool SessionFiles::write(const DisplayMarks& marks) const {
+    if (marks.annotations.empty()) {
+        remove(marks.display);
+        return true;
+    }
+    // Drawings are private: the folder is the user's alone.
+    if (!QDir().mkpath(m_folder))
+        return false;
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QSaveFile file(pathFor(marks.display));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(encodeDisplayMarks(marks));
+    return file.commit();
+}
+
+void SessionFiles::remove(const DisplayKey& display) const {
+    QFile::remove(pathFor(display));
+}
+
+std::vector<DisplayMarks>
+SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
+    std::vector<DisplayMarks> result;
+    const QDir dir(m_folder);
+    const QStringList names =
+        dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QString reason;
+        if (file.size() > maxDisplayMarksFileSize)
+            reason = QStringLiteral("too large");
+        else if (!file.open(QIODevice::ReadOnly))
+            reason = file.errorString();
+        if (reason.isEmpty()) {
+            DecodedDisplayMarks decoded = decodeDisplayMarks(file.readAll());
+            if (decoded.marks) {
+                result.push_back(std::move(*decoded.marks));
+                continue;
+            }
+            reason = decoded.error;
+        }
+        file.close();
+        if (!file.exists())
+            continue; // gone since the folder was listed: nothing to set aside
+        const QString aside =
+            path + QStringLiteral(".unreadable-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+        const bool moved = QFile::rename(path, aside);
+        if (!moved)
+            QFile::remove(path);
+        if (warn)
+            warn(moved ? QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
+                                        "moved aside to %3")
+                             .arg(path, reason, aside)
+                       : QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
+                                        "removed")
+                             .arg(path, reason));
+    }
+    return result;
+}
+
+void SessionFiles::removeAll() const {
+    QDir dir(m_folder);
+    for (const QString& name :
+         dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files))
+        dir.remove(name);
+}
+
+} // namespace markora

@@ -1,0 +1,168 @@
+#include "update/UpdateController.h"
+
+#include "shared/Preferences.h"
+#include "update/UpdateInstaller.h"
+#include "update/UpdateSchedule.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace markora::update {
+
+using Phase = UpdateStatus::Phase;
+
+UpdateController::UpdateController(std::unique_ptr<UpdateClient> client, Setup setup,
+                                   Preferences& preferences, QObject* parent)
+    : QObject(parent)
+    , m_client(std::move(client))
+    , m_setup(std::move(setup))
+    , m_preferences(preferences) {
+    m_scheduleTimer.setSingleShot(true);
+    connect(&m_scheduleTimer, &QTimer::timeout, this, [this] { checkNow(false); });
+}
+
+UpdateController::~UpdateController() = default;
+
+QDateTime UpdateController::lastCheck() const {
+    return QDateTime::fromString(m_preferences.value(lastCheckKey).toString(), Qt::ISODate);
+}
+
+void UpdateController::startSchedule() {
+    if (m_setup.installation.kind == InstallationKind::development)
+        return;
+    m_isScheduled = true;
+    scheduleNext();
+}
+
+void UpdateController::scheduleNext() {
+    if (!m_isScheduled)
+        return;
+    m_scheduleTimer.start(UpdateSchedule::delayUntilNextCheck(m_setup.now(), lastCheck()));
+}
+
+void UpdateController::setStatus(UpdateStatus status) {
+    m_status = std::move(status);
+    if (onStatusChanged)
+        onStatusChanged(m_status);
+}
+
+void UpdateController::fail(const QString& title, const QString& message) {
+    if (!m_status.userInitiated)
+        std::fprintf(stderr, "markora: update check: %s\n", qPrintable(message));
+    setStatus({Phase::failed,
+               title,
+               message + QStringLiteral(" Your copy of Markora was not changed."),
+               {},
+               0,
+               0,
+               m_status.userInitiated});
+}
+
+void UpdateController::checkNow(bool userInitiated) {
+    if (m_setup.installation.kind == InstallationKind::development) {
+        setStatus({Phase::developmentBuild,
+                   QStringLiteral("Updates are off for development builds"),
+                   QStringLiteral("This copy of Markora runs from a build folder. Build the "
+                                  "new version from its source instead."),
+                   {},
+                   0,
+                   0,
+                   userInitiated});
+        return;
+    }
+    // A check already running is joined, not restarted; the user now sees it.
+    if (m_status.phase == Phase::checking || m_status.phase == Phase::downloading) {
+        m_status.userInitiated = m_status.userInitiated || userInitiated;
+        setStatus(m_status);
+        return;
+    }
+    setStatus(
+        {Phase::checking, QStringLiteral("Checking for updates…"), {}, {}, 0, 0, userInitiated});
+    m_client->fetchFeed(
+        [this](UpdateClient::FeedResult result) { finishCheck(std::move(result)); });
+}
+
+void UpdateController::finishCheck(UpdateClient::FeedResult result) {
+    m_preferences.setValue(lastCheckKey, m_setup.now().toString(Qt::ISODate));
+    scheduleNext();
+    if (auto* failure = std::get_if<UpdateFailure>(&result)) {
+        fail(QStringLiteral("Could not check for updates"), failure->message);
+        return;
+    }
+    const UpdateFeed& release = std::get<UpdateFeed>(result);
+    const bool user = m_status.userInitiated;
+    if (compareReleases(release.version, release.build, m_setup.currentVersion,
+                        m_setup.currentBuild) <= 0) {
+        m_release.reset();
+        setStatus({Phase::upToDate,
+                   QStringLiteral("Markora is up to date"),
+                   QStringLiteral("Version %1 (%2) is the newest version.")
+                       .arg(m_setup.currentVersion)
+                       .arg(m_setup.currentBuild),
+                   {},
+                   0,
+                   0,
+                   user});
+        return;
+    }
+    m_release = release;
+    const QString title = QStringLiteral("Markora %1 is available").arg(release.version);
+    if (m_setup.installation.kind == InstallationKind::package) {
+        setStatus({Phase::availableForPackage, title,
+                   QStringLiteral("You have version %1. This copy was installed by your "
+                                  "system's package manager: install the new version with it "
+                                  "(for example with Software, Discover or apt).")
+                       .arg(m_setup.currentVersion),
+                   release.notes, 0, 0, user});
+        return;
+    }
+    setStatus({Phase::available, title,
+               QStringLiteral("You have version %1.").arg(m_setup.currentVersion), release.notes, 0,
+               0, user});
+}
+
+void UpdateController::installAndRestart() {
+    if (m_status.phase != Phase::available || !m_release)
+        return;
+    const UpdateFeed release = *m_release;
+    const QString target = m_setup.installation.path;
+    setStatus({Phase::downloading,
+               QStringLiteral("Downloading Markora %1…").arg(release.version),
+               {},
+               {},
+               0,
+               release.size,
+               true});
+    m_client->download(
+        release, QFileInfo(target).absolutePath(),
+        [this](qint64 received, qint64 total) {
+            m_status.received = received;
+            m_status.total = total;
+            setStatus(m_status);
+        },
+        [this, target](UpdateClient::DownloadResult result) {
+            if (auto* failure = std::get_if<UpdateFailure>(&result)) {
+                fail(QStringLiteral("Update failed"), failure->message);
+                return;
+            }
+            auto& download = std::get<VerifiedDownload>(result);
+            if (auto reason = replaceInPlace(download, target)) {
+                fail(QStringLiteral("Update failed"), *reason);
+                return;
+            }
+            setStatus(
+                {Phase::restarting, QStringLiteral("Restarting Markora…"), {}, {}, 0, 0, true});
+            if (m_setup.relaunchAt)
+                m_setup.relaunchAt(target);
+        });
+}
+
+void UpdateController::cancel() {
+    m_client->cancel();
+    if (m_status.phase == Phase::checking || m_status.phase == Phase::downloading)
+        setStatus({Phase::idle, {}, {}, {}, 0, 0, false});
+    scheduleNext();
+}
+
+} // namespace markora::update
