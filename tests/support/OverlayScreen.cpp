@@ -63,6 +63,48 @@ QRect windowGeometry(XSession& session, const QString& windowId) {
     return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
 }
 
+bool overlayHasKeyboard(XSession& session) {
+    QByteArray focused;
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused);
+    return visibleWindows(session, overlayTitle).contains(QString::fromLatin1(focused.trimmed()));
+}
+
+bool waitForStillScreen(XSession& session, const std::function<bool(const QImage&)>& ready,
+                        QImage* screen, std::chrono::milliseconds timeout) {
+    // Unchanged for this long, across several grabs, the screen holds whatever frame the
+    // application or the compositor still owed it.
+    constexpr auto quiet = std::chrono::milliseconds(300);
+    QImage last;
+    auto unchangedSince = std::chrono::steady_clock::now();
+    const bool still = XSession::waitUntil(
+        [&] {
+            QImage grab = session.grabScreen();
+            const auto now = std::chrono::steady_clock::now();
+            if (grab.isNull() || grab != last) {
+                last = std::move(grab);
+                unchangedSince = now;
+                return false;
+            }
+            return now - unchangedSince >= quiet && (!ready || ready(last));
+        },
+        timeout, std::chrono::milliseconds(0));
+    if (screen)
+        *screen = last;
+    return still;
+}
+
+bool waitForOverlay(XSession& session, int panels, bool withKeyboard,
+                    std::chrono::milliseconds timeout) {
+    return XSession::waitUntil(
+               [&] {
+                   return visibleWindows(session, overlayTitle).size() == panels &&
+                          visibleWindows(session, toolbarTitle).size() == 1 &&
+                          (!withKeyboard || overlayHasKeyboard(session));
+               },
+               timeout) &&
+           waitForStillScreen(session, {}, nullptr, timeout);
+}
+
 void toggleAnnotating(XSession& session) {
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
 }
