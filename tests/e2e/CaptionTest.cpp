@@ -37,6 +37,7 @@ protected:
 
     void key(const QString& keys) { session.xdotool({QStringLiteral("key"), keys}); }
     void type(const QString& text) {
+        // Keys spaced as typing spaces them; the checks wait for the text on screen.
         session.xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }

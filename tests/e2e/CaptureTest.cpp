@@ -236,6 +236,7 @@ protected:
                           QString::number(grip.y()), QStringLiteral("mousedown"),
                           QStringLiteral("1")};
         const int dx = monitor.center().x() - other.center().x();
+        // Steps spaced as a hand's drag; the wait below is for where the toolbar ends up.
         for (int step = 1; step <= 8; ++step)
             moves << QStringLiteral("mousemove") << QString::number(grip.x() + dx * step / 8)
                   << QString::number(grip.y()) << QStringLiteral("sleep") << QStringLiteral("0.03");
@@ -337,6 +338,7 @@ TEST_F(CaptureEndToEnd, CopyAndSaveTheVisibleAreaWithTheStrokeAndNothingOfOurs) 
     ASSERT_TRUE(XSession::waitUntil([&] { return hasKeyboard(session, *dialog); }, 5s));
     ASSERT_TRUE(waitForStillScreen(session));
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    // Keys spaced as quick typing; the check waits for the file.
     session.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
     session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(XSession::waitUntil([&] { return QFile::exists(path); }, 5s))
@@ -647,6 +649,8 @@ TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
     const QRect toolbar = toolbarFrame();
     ASSERT_FALSE(toolbar.isEmpty());
 
+    // Two presses close together, as a quick double press; the checks wait for the toast and
+    // our windows, not for this.
     session.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
                      QStringLiteral("ctrl+c"), QStringLiteral("ctrl+c")});
     ASSERT_TRUE(XSession::waitUntil(

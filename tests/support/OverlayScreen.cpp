@@ -27,6 +27,8 @@ QStringList visibleWindows(XSession& session, const QString& name) {
 
 void drag(XSession& session, const std::vector<QPoint>& path) {
     QStringList args;
+    // Moves spaced as a hand makes them, so that each arrives as a motion of its own;
+    // callers wait for the drag's effect, never for this.
     const auto move = [&args](QPoint p) {
         args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
              << QStringLiteral("sleep") << QStringLiteral("0.03");
@@ -40,6 +42,8 @@ void drag(XSession& session, const std::vector<QPoint>& path) {
 }
 
 void click(XSession& session, QPoint point) {
+    // The pointer rests on its target before the click, as a hand's does; callers wait for
+    // the click's effect, never for this.
     session.xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
                      QString::number(point.y()), QStringLiteral("sleep"), QStringLiteral("0.05"),
                      QStringLiteral("click"), QStringLiteral("1")});
