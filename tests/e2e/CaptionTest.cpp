@@ -1,8 +1,6 @@
 #include "OverlayScreen.h"
 #include "XSession.h"
 
-#include <QThread>
-
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -33,15 +31,13 @@ protected:
 
     ChildProcess& start(const QString& tool) {
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
-        EXPECT_TRUE(XSession::waitUntil(
-            [&] { return visibleWindows(session, overlayTitle).size() == 1; }, 10s))
-            << app.log().toStdString();
-        QThread::msleep(300);
+        EXPECT_TRUE(waitForOverlay(session, 1, true)) << app.log().toStdString();
         return app;
     }
 
     void key(const QString& keys) { session.xdotool({QStringLiteral("key"), keys}); }
     void type(const QString& text) {
+        // Keys spaced as typing spaces them; the checks wait for the text on screen.
         session.xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
@@ -111,8 +107,13 @@ TEST_F(CaptionEndToEnd, ACaptionedArrowOpensItsEditorBehindTheTail) {
         5s))
         << app.log().toStdString();
     const QRect panel = windowGeometry(session, variants.first());
+    QImage unchosen;
+    ASSERT_TRUE(waitForStillScreen(session, {}, &unchosen));
     click(session, QPoint(panel.left() + panel.width() * 3 / 4, panel.center().y()));
-    QThread::msleep(200);
+    // The caption pill shows as chosen.
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return session.grabScreen().copy(panel) != unchosen.copy(panel); }, 5s))
+        << app.log().toStdString();
 
     // Tail at (800, 600), tip 300 to the right: the caption hangs 22 behind the tail, its
     // right edge at the anchor, extending away from the arrow.

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -40,10 +40,6 @@ QRect bubbleCore(const QRect& screen) {
     return {screen.center().x() - 70, screen.bottom() + 1 - 80 - 36 + 4, 140, 28};
 }
 
-void settle() {
-    QThread::msleep(300);
-}
-
 std::optional<QString> waitForWindow(XSession& session, const QString& title,
                                      std::chrono::milliseconds timeout = 10s) {
     QStringList found;
@@ -56,6 +52,43 @@ std::optional<QString> waitForWindow(XSession& session, const QString& title,
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
+}
+
+// Shown windows of a process, menus and tray icons included.
+QStringList visibleWindowsOf(XSession& session, const ChildProcess& process) {
+    QByteArray out;
+    session.run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(process.pid())},
+                &out);
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Waits until a window of `process` that was not shown before, such as a menu it opened,
+// shows, and the screen has stopped changing.
+bool waitForNewWindowOf(XSession& session, const ChildProcess& process,
+                        const QStringList& shownBefore) {
+    return XSession::waitUntil(
+               [&] {
+                   const QStringList shown = visibleWindowsOf(session, process);
+                   return std::any_of(shown.begin(), shown.end(), [&](const QString& window) {
+                       return !shownBefore.contains(window);
+                   });
+               },
+               10s) &&
+           waitForStillScreen(session);
+}
+
+// The window has the keyboard.
+bool hasKeyboard(XSession& session, const QString& window) {
+    QByteArray focused;
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused);
+    return QString::fromLatin1(focused.trimmed()) == window;
+}
+
+// A window's colour fills the middle of `frame` on the screen.
+bool shows(const QImage& screen, const QRect& frame, QRgb colour) {
+    return (screen.pixel(frame.center()) & 0xffffff) == (colour & 0xffffff);
 }
 
 // Where a window's contents are on the screen (inside any window-manager frame).
@@ -178,10 +211,7 @@ protected:
 
     ChildProcess& startMarkora(const QStringList& arguments, int panels) {
         ChildProcess& app = session.launchMarkora(arguments);
-        EXPECT_TRUE(XSession::waitUntil(
-            [&] { return visibleWindows(session, overlayTitle).size() == panels; }, 10s))
-            << app.log().toStdString();
-        settle();
+        EXPECT_TRUE(waitForOverlay(session, panels, true)) << app.log().toStdString();
         return app;
     }
 
@@ -206,6 +236,7 @@ protected:
                           QString::number(grip.y()), QStringLiteral("mousedown"),
                           QStringLiteral("1")};
         const int dx = monitor.center().x() - other.center().x();
+        // Steps spaced as a hand's drag; the wait below is for where the toolbar ends up.
         for (int step = 1; step <= 8; ++step)
             moves << QStringLiteral("mousemove") << QString::number(grip.x() + dx * step / 8)
                   << QString::number(grip.y()) << QStringLiteral("sleep") << QStringLiteral("0.03");
@@ -228,9 +259,12 @@ TEST_F(CaptureEndToEnd, CopyAndSaveTheVisibleAreaWithTheStrokeAndNothingOfOurs) 
     const QRect dock(0, 1040, 1920, 40);
     startWindow(dock, 0x2060c0, true);
     const QRgb pictureColour = 0xe0c040;
-    startWindow(QRect(300, 250, 1300, 760), pictureColour);
-    settle();
-    const QImage before = session.grabScreen();
+    const QRect pictureFrame(300, 250, 1300, 760);
+    startWindow(pictureFrame, pictureColour);
+    QImage before;
+    ASSERT_TRUE(waitForStillScreen(
+        session, [&](const QImage& screen) { return shows(screen, pictureFrame, pictureColour); },
+        &before));
     const QRect picture = colourBounds(before, pictureColour);
     ASSERT_GT(picture.width(), 1000);
     // Window decorations change with the focus; they are not what this test is about.
@@ -240,8 +274,9 @@ TEST_F(CaptureEndToEnd, CopyAndSaveTheVisibleAreaWithTheStrokeAndNothingOfOurs) 
     const std::vector<QPoint> stroke = strokeAcross(picture);
     const QRect inked = strokeBox(stroke);
     drag(session, stroke);
-    settle();
-    const QImage shown = session.grabScreen();
+    QImage shown;
+    waitForStillScreen(
+        session, [&](const QImage& screen) { return redPixelCount(screen, inked) > 200; }, &shown);
     const int redShown = redPixelCount(shown, inked);
     ASSERT_GT(redShown, 200) << app.log().toStdString();
     const QRect toolbar = toolbarFrame();
@@ -295,12 +330,15 @@ TEST_F(CaptureEndToEnd, CopyAndSaveTheVisibleAreaWithTheStrokeAndNothingOfOurs) 
     // Ctrl+S while the message is still up: the same picture lands in the file.
     const QString path = QDir(session.configHome()).filePath(QStringLiteral("capture.png"));
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
-    ASSERT_TRUE(waitForWindow(session, QStringLiteral("Save Annotation")))
-        << app.log().toStdString();
+    const auto dialog = waitForWindow(session, QStringLiteral("Save Annotation"));
+    ASSERT_TRUE(dialog) << app.log().toStdString();
     EXPECT_TRUE(visibleWindows(session, overlayTitle).isEmpty()) << "out of the dialog's way";
     EXPECT_TRUE(visibleWindows(session, toolbarTitle).isEmpty());
-    settle();
+    // Typed into once it has the keyboard and shows its contents.
+    ASSERT_TRUE(XSession::waitUntil([&] { return hasKeyboard(session, *dialog); }, 5s));
+    ASSERT_TRUE(waitForStillScreen(session));
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    // Keys spaced as quick typing; the check waits for the file.
     session.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
     session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(XSession::waitUntil([&] { return QFile::exists(path); }, 5s))
@@ -326,10 +364,17 @@ TEST_F(CaptureEndToEnd, CopyAndSaveTheVisibleAreaWithTheStrokeAndNothingOfOurs) 
 TEST_F(CaptureEndToEnd, CaptureTakesTheMonitorTheToolbarIsOn) {
     const QRect left(0, 0, 960, 1080), right(960, 0, 960, 1080);
     start(false, {left, right});
-    startWindow(QRect(100, 150, 700, 700), 0x40a0e0);
-    startWindow(QRect(1060, 150, 700, 700), 0xe0c040);
-    settle();
-    const QImage before = session.grabScreen();
+    const QRect leftFrame(100, 150, 700, 700), rightFrame(1060, 150, 700, 700);
+    const QRgb leftColour = 0x40a0e0, rightColour = 0xe0c040;
+    startWindow(leftFrame, leftColour);
+    startWindow(rightFrame, rightColour);
+    QImage before;
+    ASSERT_TRUE(waitForStillScreen(
+        session,
+        [&](const QImage& screen) {
+            return shows(screen, leftFrame, leftColour) && shows(screen, rightFrame, rightColour);
+        },
+        &before));
     ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 2);
 
     struct Case {
@@ -342,7 +387,9 @@ TEST_F(CaptureEndToEnd, CaptureTakesTheMonitorTheToolbarIsOn) {
         const std::vector<QPoint> stroke = strokeAcross(c.monitor.adjusted(0, 100, 0, 0));
         const QRect inked = strokeBox(stroke);
         drag(session, stroke);
-        settle();
+        ASSERT_TRUE(waitForStillScreen(session, [&](const QImage& screen) {
+            return redPixelCount(screen, inked) > 200;
+        })) << app.log().toStdString();
 
         ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
             << app.log().toStdString();
@@ -383,16 +430,38 @@ TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {
                     QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--heighttype"),
                     QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")},
                    QStringLiteral("trayer.log"));
-    ChildProcess& other = startWindow(QRect(1200, 300, 400, 300), 0x40a0e0);
-    settle();
+    const QRect otherFrame(1200, 300, 400, 300);
+    const QRgb otherColour = 0x40a0e0;
+    ChildProcess& other = startWindow(otherFrame, otherColour);
+    // The tray host is up once it has a window, and the tray drawn once the screen is still.
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            QByteArray out;
+            session.run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--class"), QStringLiteral("trayer")},
+                        &out);
+            return !out.trimmed().isEmpty();
+        },
+        10s));
+    QImage withoutIcon;
+    ASSERT_TRUE(waitForStillScreen(
+        session, [&](const QImage& screen) { return shows(screen, otherFrame, otherColour); },
+        &withoutIcon));
+    const QRect tray(0, 1048, 64, 32);
     ChildProcess& app = session.launchMarkora();
-    QThread::msleep(1500);
+    // Markora's icon shows in the tray once it has finished starting: by then the overlay
+    // and the toolbar would be up, were annotating switched on.
+    ASSERT_TRUE(waitForStillScreen(session, [&](const QImage& screen) {
+        return screen.copy(tray) != withoutIcon.copy(tray);
+    })) << app.log().toStdString();
     ASSERT_TRUE(visibleWindows(session, overlayTitle).isEmpty());
     ASSERT_TRUE(visibleWindows(session, toolbarTitle).isEmpty());
 
     // The tray menu's second item, "New Whiteboard".
+    QStringList shownBefore = visibleWindowsOf(session, app);
     click(session, QPoint(16, 1064));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForNewWindowOf(session, app, shownBefore)) << "the tray menu";
     session.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
                      QStringLiteral("Return")});
     ASSERT_TRUE(waitForWindow(session, whiteboardTitle)) << app.log().toStdString();
@@ -405,9 +474,10 @@ TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {
     session.xdotool({QStringLiteral("windowactivate"), otherId});
     ASSERT_TRUE(XSession::waitUntil(
         [&] { return other.log().count(QStringLiteral("focus in")) > focusedBefore; }, 5s));
-    settle();
+    ASSERT_TRUE(waitForStillScreen(session));
+    shownBefore = visibleWindowsOf(session, app);
     clickToolbarFromRight(captureFromRight);
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForNewWindowOf(session, app, shownBefore)) << "the capture menu";
     session.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(waitForWindow(session, QStringLiteral("Activate annotating first"), 5s))
         << app.log().toStdString();
@@ -428,8 +498,12 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 1);
     const QRect onOverlay(200, 300, 700, 300);
     drag(session, strokeAcross(onOverlay));
-    settle();
-    ASSERT_GT(redPixelCount(session.grabScreen(), onOverlay), 200);
+    const auto overlayDrawingShown = [&](const QImage& screen) {
+        return redPixelCount(screen, onOverlay) > 200;
+    };
+    QImage drawn;
+    waitForStillScreen(session, overlayDrawingShown, &drawn);
+    ASSERT_GT(redPixelCount(drawn, onOverlay), 200);
 
     const auto whiteboardGaveWayToTheOverlay = [&] {
         return XSession::waitUntil(
@@ -447,10 +521,20 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 5s))
         << "opening the whiteboard switches the overlay off";
     EXPECT_EQ(visibleWindows(session, toolbarTitle).size(), 1) << "the toolbar stays";
-    settle();
-    const QRect page = windowFrame(session, *board);
+    QRect frame;
+    XSession::waitUntil(
+        [&] {
+            frame = windowFrame(session, *board);
+            return frame.width() > 800;
+        },
+        5s);
+    const QRect page = frame;
     ASSERT_GT(page.width(), 800);
-    const QImage blank = session.grabScreen();
+    QImage blank;
+    waitForStillScreen(
+        session,
+        [&](const QImage& screen) { return (screen.pixel(page.center()) & 0xffffff) == 0xffffff; },
+        &blank);
     EXPECT_EQ(redPixelCount(blank, page.adjusted(0, 100, 0, 0)), 0) << "a blank page";
     EXPECT_EQ(blank.pixel(page.center()) & 0xffffff, 0xffffffu) << "on white";
 
@@ -458,8 +542,11 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     const std::vector<QPoint> stroke = strokeAcross(area);
     const QRect inked = strokeBox(stroke);
     drag(session, stroke);
-    settle();
-    ASSERT_GT(redPixelCount(session.grabScreen(), inked), 200) << app.log().toStdString();
+    const auto boardDrawingShown = [&](const QImage& screen) {
+        return redPixelCount(screen, inked) > 200;
+    };
+    waitForStillScreen(session, boardDrawingShown, &drawn);
+    ASSERT_GT(redPixelCount(drawn, inked), 200) << app.log().toStdString();
 
     ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
         << app.log().toStdString();
@@ -477,27 +564,39 @@ TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {
     // The window manager's close: annotating comes back in cursor mode.
     session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
     EXPECT_TRUE(whiteboardGaveWayToTheOverlay()) << app.log().toStdString();
-    settle();
     const QRect belowToolbar(0, 100, 1920, 980);
-    const int overlayRed = redPixelCount(session.grabScreen(), belowToolbar);
-    EXPECT_GT(redPixelCount(session.grabScreen(), onOverlay), 200) << "the overlay's drawing";
-    drag(session, strokeAcross(QRect(1000, 700, 600, 200)));
-    settle();
-    EXPECT_EQ(redPixelCount(session.grabScreen(), belowToolbar), overlayRed)
+    QImage back;
+    waitForStillScreen(session, overlayDrawingShown, &back);
+    const int overlayRed = redPixelCount(back, belowToolbar);
+    EXPECT_GT(redPixelCount(back, onOverlay), 200) << "the overlay's drawing";
+    // In cursor mode a drag goes to the window underneath; once that window has had all of
+    // it, a drawing of it would be on screen too.
+    const QRect underneath(1000, 700, 600, 200);
+    ChildProcess& window = startWindow(underneath, 0x40a0e0);
+    drag(session, strokeAcross(underneath));
+    EXPECT_TRUE(logContains(window, QStringLiteral("release"))) << window.log().toStdString();
+    QImage dragged;
+    EXPECT_TRUE(waitForStillScreen(session, {}, &dragged));
+    EXPECT_EQ(redPixelCount(dragged, belowToolbar), overlayRed)
         << "cursor mode: a drag draws nothing";
+    window.stop();
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return visibleWindows(session, QStringLiteral("Markora Test Window")).isEmpty(); },
+        5s));
 
     clickToolbarFromRight(whiteboardFromRight);
     ASSERT_TRUE(waitForWindow(session, whiteboardTitle));
-    settle();
-    const QImage reopened = session.grabScreen();
+    QImage reopened;
+    waitForStillScreen(session, boardDrawingShown, &reopened);
     EXPECT_GT(redPixelCount(reopened, inked), 200) << "the earlier drawing";
 
     // Opened from cursor mode, the whiteboard draws with the last drawing tool.
     const QRect below(page.x() + 200, page.y() + 750, 600, 200);
     ASSERT_EQ(redPixelCount(reopened, below), 0);
     drag(session, strokeAcross(below));
-    settle();
-    EXPECT_GT(redPixelCount(session.grabScreen(), below), 200);
+    waitForStillScreen(
+        session, [&](const QImage& screen) { return redPixelCount(screen, below) > 200; }, &drawn);
+    EXPECT_GT(redPixelCount(drawn, below), 200);
 
     // Switching annotating on puts the whiteboard away.
     toggleAnnotating(session);
@@ -550,6 +649,8 @@ TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
     const QRect toolbar = toolbarFrame();
     ASSERT_FALSE(toolbar.isEmpty());
 
+    // Two presses close together, as a quick double press; the checks wait for the toast and
+    // our windows, not for this.
     session.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
                      QStringLiteral("ctrl+c"), QStringLiteral("ctrl+c")});
     ASSERT_TRUE(XSession::waitUntil(

@@ -1,9 +1,9 @@
 #include "OverlayScreen.h"
 #include "XSession.h"
 
-#include <QThread>
-
+#include <algorithm>
 #include <csignal>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -48,21 +48,36 @@ protected:
         return window;
     }
 
+    // Drawing input goes to the overlay once its panels hold the keyboard, the toolbar is up
+    // and the screen shows all of it.
     ChildProcess& startMarkora(const QString& tool, int panels = 2) {
         ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
-        EXPECT_TRUE(XSession::waitUntil(
-            [&] { return visibleWindows(session, overlayTitle).size() == panels; }, 10s))
+        EXPECT_TRUE(waitForOverlay(session, panels, true))
             << app.log().toStdString() << " shown: "
             << visibleWindows(session, overlayTitle).join(QLatin1Char(' ')).toStdString();
-        settle();
         return app;
     }
 
-    static void settle() { QThread::msleep(300); }
-
+    // Red in `area` once the screen has stopped changing.
     int redIn(const QRect& area) {
-        settle();
-        return redPixelCount(session.grabScreen(), belowToolbar(area));
+        QImage screen;
+        EXPECT_TRUE(waitForStillScreen(session, {}, &screen));
+        return redPixelCount(screen, belowToolbar(area));
+    }
+
+    // The frames of the overlay's panels, top to bottom and left to right.
+    std::vector<QRect> panelFrames() {
+        std::vector<QRect> frames;
+        for (const QString& panel : visibleWindows(session, overlayTitle))
+            frames.push_back(windowGeometry(session, panel));
+        std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) {
+            return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x());
+        });
+        return frames;
+    }
+
+    qsizetype focusInCount(ChildProcess& window) {
+        return window.log().count(QStringLiteral("focus in"));
     }
 
     // Drawing shows once the application has painted it; a loaded machine takes a while.
@@ -106,14 +121,20 @@ TEST_P(OverlayOnTwoMonitors, DrawingPressesNeverReachTheWindowUnderneathCursorCl
 
     drag(session, {QPoint(1200, 400), QPoint(1300, 450), QPoint(1400, 500)});
     EXPECT_TRUE(eventuallyRed(frame, 20)) << app.log().toStdString();
-    EXPECT_FALSE(window.log().contains(QStringLiteral("press"))) << window.log().toStdString();
 
-    // "v" on the overlay picks the cursor tool; clicks go through from then on.
+    // "v" on the overlay picks the cursor tool; clicks go through from then on. With it the
+    // keyboard goes to the window under the pointer, where the drag ended.
+    const qsizetype focusedBefore = focusInCount(window);
     session.xdotool({QStringLiteral("key"), QStringLiteral("v")});
-    settle();
+    EXPECT_TRUE(XSession::waitUntil([&] { return focusInCount(window) > focusedBefore; }, 5s))
+        << window.log().toStdString() << app.log().toStdString();
     click(session, QPoint(1500, 600));
     EXPECT_TRUE(logContains(window, QStringLiteral("press 1500 600")))
         << window.log().toStdString() << app.log().toStdString();
+    // Had the drag's press reached the window, it would have come before this click.
+    const QString log = window.log();
+    EXPECT_EQ(log.indexOf(QStringLiteral("press")), log.indexOf(QStringLiteral("press 1500 600")))
+        << log.toStdString();
     // The overlay is still there, and so is the drawing.
     EXPECT_TRUE(eventuallyRed(frame, 20));
 }
@@ -144,16 +165,23 @@ TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
     // reach Qt as a stale screen list, so the new arrangement gets names of its own, one
     // monitor at a time as a display would change.
     const QRect top(0, 0, 1920, 540), bottom(0, 540, 1920, 540);
-    const auto xrandr = [&](const QStringList& args) {
+    // Each change is made once the overlay has answered the one before with a panel on
+    // every monitor.
+    const auto xrandr = [&](const QStringList& args, const std::vector<QRect>& monitors) {
         EXPECT_EQ(session.run(QStringLiteral("xrandr"), args), 0);
-        settle();
+        EXPECT_TRUE(XSession::waitUntil([&] { return panelFrames() == monitors; }, 10s))
+            << args.join(QLatin1Char(' ')).toStdString() << ": " << app.log().toStdString();
     };
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M1")});
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M1")}, {leftMonitor});
     xrandr({QStringLiteral("--setmonitor"), QStringLiteral("B"),
-            QStringLiteral("1920/508x540/143+0+540"), QStringLiteral("none")});
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M0")});
+            QStringLiteral("1920/508x540/143+0+540"), QStringLiteral("none")},
+           {leftMonitor, bottom});
+    // With no monitor of its own left on it, the screen's output is a monitor again.
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("M0")},
+           {QRect(0, 0, 1920, 1080), bottom});
     xrandr({QStringLiteral("--setmonitor"), QStringLiteral("T"),
-            QStringLiteral("1920/508x540/143+0+0"), QStringLiteral("screen")});
+            QStringLiteral("1920/508x540/143+0+0"), QStringLiteral("screen")},
+           {top, bottom});
     // The monitors go and come one by one; the last arrangement has two panels again.
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
@@ -162,7 +190,7 @@ TEST_P(OverlayOnTwoMonitors, RearrangedMonitorsGetNewEmptyCanvases) {
         },
         10s))
         << app.log().toStdString();
-    settle();
+    ASSERT_TRUE(waitForOverlay(session, 2, true)) << app.log().toStdString();
 
     // The new canvases draw on their own monitors.
     drag(session, strokeOn(bottom));
@@ -198,7 +226,6 @@ TEST_P(OverlayOnTwoMonitors, SpaceHandsThePointerToTheWindowUnderneathAndFocusRe
     EXPECT_LT(down, press) << log.toStdString();
     EXPECT_LT(press, dragged) << log.toStdString();
     EXPECT_LT(dragged, up) << log.toStdString();
-    EXPECT_EQ(redIn(frame), 0) << "the drag went to the window, not to the canvas";
 
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
@@ -211,6 +238,10 @@ TEST_P(OverlayOnTwoMonitors, SpaceHandsThePointerToTheWindowUnderneathAndFocusRe
     // Drawing works again once Space is up.
     drag(session, {QPoint(1200, 600), QPoint(1300, 620), QPoint(1400, 640)});
     EXPECT_TRUE(eventuallyRed(frame, 20));
+    // That stroke shows that a drawing of the drag with Space held would be on screen by
+    // now; above it, where that drag went, there is none.
+    EXPECT_EQ(redIn(QRect(frame.x(), frame.y(), frame.width(), 560 - frame.y())), 0)
+        << "the drag went to the window, not to the canvas";
 }
 
 TEST_P(OverlayOnTwoMonitors, StaysAboveAFullScreenWindowThatIsClickedInCursorMode) {
@@ -247,20 +278,20 @@ TEST(OverlayUnderOpenbox, PressesOnADockStripPassThrough) {
     ASSERT_TRUE(logContains(dock, QStringLiteral("mapped")));
     ChildProcess& app =
         session.launchMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")});
-    ASSERT_TRUE(
-        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 10s))
-        << app.log().toStdString();
-    QThread::msleep(300);
+    ASSERT_TRUE(waitForOverlay(session, 2, true)) << app.log().toStdString();
 
     drag(session, {QPoint(100, 1055), QPoint(300, 1060), QPoint(500, 1065)});
     EXPECT_TRUE(logContains(dock, QStringLiteral("press 100 1055"))) << dock.log().toStdString();
-    QThread::msleep(300);
-    EXPECT_EQ(redPixelCount(session.grabScreen(), strip), 0);
 
     // Above the strip the overlay draws.
     drag(session, {QPoint(100, 900), QPoint(300, 950), QPoint(500, 1000)});
     EXPECT_TRUE(XSession::waitUntil(
         [&] { return redPixelCount(session.grabScreen(), QRect(0, 850, 960, 190)) > 50; }, 5s));
+    // Drawn after the drag on the strip, that stroke shows that a drawing of the strip's drag
+    // would be on screen by now.
+    QImage screen;
+    EXPECT_TRUE(waitForStillScreen(session, {}, &screen));
+    EXPECT_EQ(redPixelCount(screen, strip), 0);
 }
 
 TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBlack) {
@@ -276,8 +307,12 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
                         QString::number(frame.width()), QString::number(frame.height())},
                        QStringLiteral("window.log"));
     ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
-    QThread::msleep(200);
-    const QImage before = session.grabScreen();
+    // The window's own colour (the test window's default) fills it on the screen.
+    QImage before;
+    ASSERT_TRUE(waitForStillScreen(
+        session,
+        [&](const QImage& screen) { return (screen.pixel(frame.center()) & 0xffffff) == 0x2060c0; },
+        &before));
 
     ChildProcess& app =
         session.launchMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")});
@@ -285,7 +320,6 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
         XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).size() == 2; }, 10s))
         << app.log().toStdString();
     EXPECT_TRUE(logContains(app, QStringLiteral("needs a compositing manager")));
-    QThread::msleep(400);
 
     // The panels show the screen as it was; only the message bubble (bottom of the first
     // monitor, above the panels) differs.
@@ -299,13 +333,10 @@ TEST(OverlayWithoutCompositor, SaysSoOnceAndDrawsOverAStillPictureWithNothingBla
                     ++count;
         return count;
     };
+    // Once the message is up and nothing more changes, the panels show what they will show.
     QImage shown;
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            shown = session.grabScreen();
-            return differing(shown, true) > 1000;
-        },
-        2500ms))
+    EXPECT_TRUE(waitForStillScreen(
+        session, [&](const QImage& screen) { return differing(screen, true) > 1000; }, &shown, 5s))
         << "the message shows above the panels";
     EXPECT_EQ(differing(shown, false), 0);
     EXPECT_EQ(shown.pixel(frame.center()), before.pixel(frame.center())) << "not black";

@@ -1,8 +1,6 @@
 #include "OverlayScreen.h"
 #include "XSession.h"
 
-#include <QThread>
-
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -98,21 +96,15 @@ TEST_F(ShellEndToEnd, FromAFreshStartToDrawingUndoingAndSwitchingOff) {
 
     ChildProcess& app = session.launchMarkora();
     // Cursor mode: overlay and toolbar are up, and clicks reach the window underneath.
-    ASSERT_TRUE(XSession::waitUntil(
-        [&] {
-            return visibleWindows(session, overlayTitle).size() == 2 &&
-                   visibleWindows(session, toolbarTitle).size() == 1;
-        },
-        10s))
-        << app.log().toStdString();
-    QThread::msleep(300);
+    ASSERT_TRUE(waitForOverlay(session, 2, false)) << app.log().toStdString();
     click(session, windowFrame.center());
     EXPECT_TRUE(logContains(window, QStringLiteral("press")));
     EXPECT_FALSE(app.log().contains(QStringLiteral("No system tray"))) << app.log().toStdString();
 
     // The shortcut selects the pen; a drag draws; Ctrl+Z on the overlay takes it back.
     toggleAnnotating(session);
-    QThread::msleep(300);
+    ASSERT_TRUE(XSession::waitUntil([&] { return overlayHasKeyboard(session); }, 5s))
+        << "the pen takes the keyboard " << app.log().toStdString();
     drag(session, strokeOn(leftMonitor));
     EXPECT_GT(redShown(drawingArea), 100) << app.log().toStdString();
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});

@@ -27,6 +27,8 @@ QStringList visibleWindows(XSession& session, const QString& name) {
 
 void drag(XSession& session, const std::vector<QPoint>& path) {
     QStringList args;
+    // Moves spaced as a hand makes them, so that each arrives as a motion of its own;
+    // callers wait for the drag's effect, never for this.
     const auto move = [&args](QPoint p) {
         args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
              << QStringLiteral("sleep") << QStringLiteral("0.03");
@@ -40,6 +42,8 @@ void drag(XSession& session, const std::vector<QPoint>& path) {
 }
 
 void click(XSession& session, QPoint point) {
+    // The pointer rests on its target before the click, as a hand's does; callers wait for
+    // the click's effect, never for this.
     session.xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
                      QString::number(point.y()), QStringLiteral("sleep"), QStringLiteral("0.05"),
                      QStringLiteral("click"), QStringLiteral("1")});
@@ -61,6 +65,48 @@ QRect windowGeometry(XSession& session, const QString& windowId) {
         return pattern.match(text).captured(1).toInt();
     };
     return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+bool overlayHasKeyboard(XSession& session) {
+    QByteArray focused;
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused);
+    return visibleWindows(session, overlayTitle).contains(QString::fromLatin1(focused.trimmed()));
+}
+
+bool waitForStillScreen(XSession& session, const std::function<bool(const QImage&)>& ready,
+                        QImage* screen, std::chrono::milliseconds timeout) {
+    // Unchanged for this long, across several grabs, the screen holds whatever frame the
+    // application or the compositor still owed it.
+    constexpr auto quiet = std::chrono::milliseconds(300);
+    QImage last;
+    auto unchangedSince = std::chrono::steady_clock::now();
+    const bool still = XSession::waitUntil(
+        [&] {
+            QImage grab = session.grabScreen();
+            const auto now = std::chrono::steady_clock::now();
+            if (grab.isNull() || grab != last) {
+                last = std::move(grab);
+                unchangedSince = now;
+                return false;
+            }
+            return now - unchangedSince >= quiet && (!ready || ready(last));
+        },
+        timeout, std::chrono::milliseconds(0));
+    if (screen)
+        *screen = last;
+    return still;
+}
+
+bool waitForOverlay(XSession& session, int panels, bool withKeyboard,
+                    std::chrono::milliseconds timeout) {
+    return XSession::waitUntil(
+               [&] {
+                   return visibleWindows(session, overlayTitle).size() == panels &&
+                          visibleWindows(session, toolbarTitle).size() == 1 &&
+                          (!withKeyboard || overlayHasKeyboard(session));
+               },
+               timeout) &&
+           waitForStillScreen(session, {}, nullptr, timeout);
 }
 
 void toggleAnnotating(XSession& session) {

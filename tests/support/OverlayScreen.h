@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace markora::testing {
@@ -35,6 +37,21 @@ QRect windowGeometry(XSession& session, const QString& windowId);
 
 // Presses and releases the global shortcut that switches annotating (Ctrl+Shift+A).
 void toggleAnnotating(XSession& session);
+
+// The keyboard is with one of the overlay's panels, as it is while a drawing tool is chosen.
+bool overlayHasKeyboard(XSession& session);
+
+// Waits until the screen has stopped changing (grabs in a row come out alike for a while)
+// and `ready`, when given, holds for it. `screen`, when given, receives the last grab, also
+// when the wait ran out.
+bool waitForStillScreen(XSession& session, const std::function<bool(const QImage&)>& ready = {},
+                        QImage* screen = nullptr,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Waits until annotating is up and takes input: `panels` overlay panels and the toolbar
+// shown, the keyboard with the overlay when `withKeyboard`, and the screen still.
+bool waitForOverlay(XSession& session, int panels, bool withKeyboard,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Waits until the log of `process` contains `text`.
 bool logContains(ChildProcess& process, const QString& text,

@@ -97,10 +97,14 @@ TEST_F(ArrowVariant, PresentDuringAFadeOutKeepsThePanelUp) {
     variant.present({400, 200});
     ASSERT_TRUE(settled());
     variant.dismiss();
-    QTest::qWait(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return variant.panel()->windowOpacity() < 1.0; }, 1000))
+        << "the fade-out is under way";
+    ASSERT_TRUE(variant.panel()->isVisible()) << "and not over yet";
     variant.present({400, 200});
-    // Long after the first fade-out would have ended.
-    QTest::qWait(ArrowVariantPanel::dismissDurationMs + ArrowVariantPanel::presentDurationMs + 100);
+    // The fade-in, started during the fade-out and longer than it, ends after the fade-out
+    // would have: once it is done, a hiding that was going to come has come.
+    static_assert(ArrowVariantPanel::presentDurationMs > ArrowVariantPanel::dismissDurationMs);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(variant.isPresented());
     EXPECT_TRUE(variant.panel()->isVisible());
     EXPECT_EQ(variant.panel()->windowOpacity(), 1.0);

@@ -121,9 +121,24 @@ TEST_F(SessionKeeperTest, ANormalEndForgetsTheSession) {
     stroke(*canvas, 60);
     keeper->endSession();
     EXPECT_TRUE(files.readAll({}).empty());
-    // A change after the end writes nothing.
+    // A change after the end writes nothing. A keeper still running, changed right after
+    // and slower to save, shows once it has written that the ended one's save would have
+    // come by then.
+    SessionFiles witnessFiles{QDir(dir.path()).filePath(QStringLiteral("Witness"))};
+    SessionKeeper witness(witnessFiles, [](const QString&) {});
+    witness.setSaveDelay(100ms);
+    auto witnessCanvas = makeCanvas();
+    witness.canvasesBuilt({{left, witnessCanvas.get()}});
+    witness.saveNow();
+    witness.waitForWrites();
     stroke(*canvas, 90);
-    QTest::qWait(100);
+    stroke(*witnessCanvas, 90);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto saved = witnessFiles.readAll({});
+            return saved.size() == 1 && saved.front().annotations.size() == 1;
+        },
+        3000));
     keeper->waitForWrites();
     EXPECT_TRUE(files.readAll({}).empty());
 }

@@ -453,10 +453,18 @@ TEST_F(SettingsWindow, PermissionsPanePollsOnlyWhileShownAndOffersOneRestart) {
     EXPECT_EQ(restarts, 1);
     permissions.screenRecording = false;
     pane->refresh();
-    permissions.screenRecording = true;
-    pane->refresh();
-    QTest::qWait(1700);
-    EXPECT_EQ(pane->restartAlert(), nullptr) << "at most once per pane";
+    {
+        // A pane that has not offered the restart yet sees the same grant just after: its
+        // alert shows that the delay before an alert has passed.
+        PermissionsPane witness(actions, [] {});
+        permissions.screenRecording = true;
+        pane->refresh();
+        witness.refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return witness.restartAlert() != nullptr; },
+                                    PermissionsPane::restartAlertDelayMilliseconds + 3000));
+        EXPECT_EQ(pane->restartAlert(), nullptr) << "at most once per pane";
+        witness.restartAlert()->close();
+    }
 
     // Another section: the pane and its poll are gone; a fresh pane with the grant in place
     // never offers the restart.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
@@ -198,8 +199,10 @@ TEST_F(Toolbar, CaptureMenuHasItsFourItemsAroundASeparatorAndIsBuiltOnEveryClick
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"copy", "save", "copyFull", "saveFull"}));
 
+    const QPointer<QMenu> closed = menu;
     menu->close();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, animationWait))
+        << "a closed menu is deleted";
     toolbar.captureTapped();
     menus = toolbar.panel()->findChildren<QMenu*>();
     ASSERT_EQ(menus.size(), 1) << "the closed menu is gone, a new one is up";
@@ -382,12 +385,21 @@ TEST_F(Toolbar, VariantPanelFollowsTheToolbarDuringADragWithoutAnimation) {
     sendMouse(handle, QEvent::MouseButtonPress, start);
     EXPECT_TRUE(handle->isDragging());
     sendMouse(handle, QEvent::MouseMove, start + by / 2);
-    QTest::qWait(1);
+    QTest::qWaitFor(
+        [&] {
+            return toolbar.panel()->pos() == barStart + by / 2 &&
+                   variant->pos() == variantStart + by / 2;
+        },
+        animationWait);
     EXPECT_EQ(toolbar.panel()->pos(), barStart + by / 2);
     EXPECT_EQ(variant->pos(), variantStart + by / 2) << "moved along on every step";
     sendMouse(handle, QEvent::MouseMove, start + by);
     sendMouse(handle, QEvent::MouseButtonRelease, start + by);
-    QTest::qWait(1);
+    QTest::qWaitFor(
+        [&] {
+            return toolbar.panel()->pos() == barStart + by && variant->pos() == variantStart + by;
+        },
+        animationWait);
     EXPECT_FALSE(handle->isDragging());
     EXPECT_EQ(toolbar.panel()->pos(), barStart + by);
     EXPECT_EQ(variant->pos(), variantStart + by);
@@ -412,7 +424,16 @@ TEST_F(Toolbar, ClickingTheToolbarLeavesTheKeyboardWithTheFocusedWindow) {
     QTest::mouseClick(toolbar.colorPalette()->swatches()[0], Qt::LeftButton);
     tools.setTool(Tool::arrow);
     QTest::mousePress(toolbar.variantPanel().captionButton(), Qt::LeftButton);
-    QTest::qWait(20);
+    // The press has been taken, and the variant panel, shown again for the arrow, has
+    // finished coming in: whatever its showing or the press would do to the keyboard
+    // has been done.
+    NonKeyToolbarPanel* variant = toolbar.variantPanel().panel();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tools.arrowAutoCaption() && toolbar.variantPanel().isPresented() &&
+                   variant->windowOpacity() == 1.0;
+        },
+        animationWait));
     EXPECT_EQ(QApplication::activeWindow(), &editor);
     EXPECT_EQ(QApplication::focusWidget(), &editor);
     EXPECT_TRUE(tools.arrowAutoCaption());
@@ -452,16 +473,32 @@ TEST(DragHandle, DoesNothingWithoutAPanel) {
 TEST(ToolbarLifetime, DestroyedWhileCollapsingLeavesNothingBehind) {
     NotificationCenter center;
     ToolController tools(center);
-    {
-        ToolbarPanelController toolbar(tools, center);
+    // A toolbar of its own, taken through the same steps just after: once its animations
+    // have run out, the destroyed toolbar's would have too.
+    NotificationCenter witnessCenter;
+    ToolController witnessTools(witnessCenter);
+    ToolbarPanelController witness(witnessTools, witnessCenter);
+    const auto collapseAndExpandWithTheArrow = [](ToolbarPanelController& toolbar,
+                                                  ToolController& tools) {
         toolbar.showPanel();
         tools.setTool(Tool::arrow);
         toolbar.setCollapsed(true);
         toolbar.setCollapsed(false);
+    };
+    {
+        ToolbarPanelController toolbar(tools, center);
+        collapseAndExpandWithTheArrow(toolbar, tools);
+        collapseAndExpandWithTheArrow(witness, witnessTools);
         EXPECT_EQ(center.observerCount(), 5u); // toolbar 2, palettes 2, variant panel 1
     }
     EXPECT_EQ(center.observerCount(), 0u);
-    QTest::qWait(ToolbarPanelController::collapseDurationMs + 50);
+    // Expanded again, the witness brings its variant panel back in once the resize is over.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !witness.isResizing() && witness.variantPanel().isPresented() &&
+                   witness.variantPanel().panel()->windowOpacity() == 1.0;
+        },
+        animationWait));
     tools.setTool(Tool::pen);
     center.post(notifications::toolbarToggleCollapse);
 }

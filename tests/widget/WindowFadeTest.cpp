@@ -34,7 +34,9 @@ TEST(WindowFade, FadeInDuringAFadeOutKeepsTheWindowUp) {
     window.show();
     bool completed = false;
     fadeOut(&window, 0.1, [&] { completed = true; });
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowOpacity() < 1.0; }, 1000))
+        << "the fade-out is under way";
+    ASSERT_FALSE(completed) << "and not over yet";
     fadeIn(&window, 0.1);
     // The fade-in ends after the fade-out would have: once it is done, a completion that
     // was going to come has come.
