@@ -295,10 +295,6 @@ void AppDelegate::toggleWhiteboard() {
     m_whiteboard->toggle();
 }
 
-void AppDelegate::openSettings() {
-    openSettingsWindow();
-}
-
 void AppDelegate::quit() {
     // The same way out as the tray menu's "Quit Markora".
     if (m_statusBar)

@@ -43,7 +43,7 @@ public:
     void applicationDidFinishLaunching();
     // A second launch of Markora, or a click on its task-bar entry. False when handled.
     bool applicationShouldHandleReopen();
-    void openSettingsWindow();
+    void openSettingsWindow() override;
     void showOnboarding();
     void onboardingDidComplete();
 
@@ -59,7 +59,6 @@ public:
     void copy() override;
     void save() override;
     void toggleWhiteboard() override;
-    void openSettings() override;
     void quit() override;
 
     // The marker file that forces the onboarding once.

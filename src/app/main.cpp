@@ -84,7 +84,8 @@ std::optional<int> claimInstance(SingleInstance& instance, const markora::Remote
     case Outcome::failed:
         break;
     }
-    std::fprintf(stderr, "markora: %s; a second launch will start a second instance\n",
+    std::fprintf(stderr,
+                 "markora: %s; a second launch will start a second instance\n",
                  qPrintable(result.error));
     return std::nullopt;
 }
@@ -92,8 +93,7 @@ std::optional<int> claimInstance(SingleInstance& instance, const markora::Remote
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const markora::CommandLineRequest request =
-        markora::CommandLine::parse(argumentsOf(argc, argv));
+    const markora::CommandLineRequest request = markora::CommandLine::parse(argumentsOf(argc, argv));
     switch (request.kind) {
     case markora::CommandLineRequest::Kind::help:
         std::fputs(qPrintable(markora::CommandLine::usage()), stdout);

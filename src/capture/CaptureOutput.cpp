@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 namespace markora {

@@ -104,8 +104,8 @@ CommandLineRequest CommandLine::parse(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        return usageError(QStringLiteral("Unexpected argument '%1'.")
+                              .arg(parser.positionalArguments().first()));
     if (parser.isSet(help))
         return {CommandLineRequest::Kind::help, {}, {}, false};
     if (parser.isSet(version))
@@ -176,7 +176,7 @@ QString CommandLine::usage() {
 
 QString CommandLine::versionText() {
     return QStringLiteral("%1 %2\n").arg(QString::fromLatin1(appinfo::name),
-                                         QString::fromLatin1(appinfo::version));
+                                          QString::fromLatin1(appinfo::version));
 }
 
 } // namespace markora

@@ -59,7 +59,7 @@ void RemoteControl::perform(const RemoteCommand& command) {
         m_app.toggleWhiteboard();
         break;
     case Verb::settings:
-        m_app.openSettings();
+        m_app.openSettingsWindow();
         break;
     case Verb::relaunch:
         QTimer::singleShot(0, [] { platform::relaunch(); });

@@ -24,7 +24,7 @@ public:
     virtual void copy() = 0;
     virtual void save() = 0;
     virtual void toggleWhiteboard() = 0;
-    virtual void openSettings() = 0;
+    virtual void openSettingsWindow() = 0;
     // The same way out as the tray menu's "Quit Markora".
     virtual void quit() = 0;
 };

@@ -102,9 +102,9 @@ bool MoveToApplications::isDevelopmentBuild(const QString& executable) {
 bool MoveToApplications::isInApplicationsFolder(const QString& executable, const QString& home) {
     const QString path = cleanAbsolute(executable);
     const QString cleanHome = QDir::cleanPath(home);
-    for (const QString& prefix : {QStringLiteral("/usr/"), QStringLiteral("/opt/"),
-                                  cleanHome + QStringLiteral("/Applications/"),
-                                  cleanHome + QStringLiteral("/.local/bin/")}) {
+    for (const QString& prefix :
+         {QStringLiteral("/usr/"), QStringLiteral("/opt/"), cleanHome + QStringLiteral("/Applications/"),
+          cleanHome + QStringLiteral("/.local/bin/")}) {
         if (path.startsWith(prefix))
             return true;
     }
@@ -185,10 +185,10 @@ bool MoveToApplications::moveToApplications() {
     QString error;
     if (const auto entry =
             desktopentry::applicationEntry(*destination, m_places.applicationId, false);
-        !entry || !desktopentry::writeEntry(
-                      QDir(m_places.applicationsDir)
-                          .filePath(m_places.applicationId + QStringLiteral(".desktop")),
-                      *entry, &error))
+        !entry ||
+        !desktopentry::writeEntry(QDir(m_places.applicationsDir)
+                                      .filePath(m_places.applicationId + QStringLiteral(".desktop")),
+                                  *entry, &error))
         std::fprintf(stderr, "markora: no menu entry for %s: %s\n", qPrintable(*destination),
                      qPrintable(error));
     relaunchFromNewLocation(*destination, source);

@@ -36,7 +36,8 @@ public:
     static bool isInApplicationsFolder(const QString& executable, const QString& home);
     // ~/Applications joined with `name`, the folder created when missing; none when it
     // cannot be written.
-    static std::optional<QString> applicationsDestination(const QString& home, const QString& name);
+    static std::optional<QString> applicationsDestination(const QString& home,
+                                                          const QString& name);
 
     // Trashes what is in the way, copies, writes the desktop entry and relaunches from the
     // copy. On failure shows "Move failed" and returns false; the source stays in place.

@@ -99,10 +99,10 @@ void PermissionRow::refresh() {
     const bool normal = m_isGranted || enabled || !m_spec.disabledHint;
     m_isDimmed = !normal;
     m_descLabel->setText(m_state == PermissionState::notNeeded ? notNeededReason
-                         : normal                              ? m_spec.description
-                                                               : *m_spec.disabledHint);
-    setTextColor(m_descLabel,
-                 normal ? form::secondaryTextColor(palette()) : tertiaryTextColor(palette()));
+                         : normal                                ? m_spec.description
+                                                                 : *m_spec.disabledHint);
+    setTextColor(m_descLabel, normal ? form::secondaryTextColor(palette())
+                                     : tertiaryTextColor(palette()));
     // The whole row shows at 55 % while it cannot be acted on.
     if (m_isDimmed && !graphicsEffect()) {
         auto* fade = new QGraphicsOpacityEffect(this);

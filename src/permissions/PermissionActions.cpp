@@ -26,7 +26,7 @@ void PermissionActions::openAccessibilitySettings() {
     const QString advice = m_permissions.accessibilityAdvice();
     const QString notNeeded = m_permissions.accessibilityNotNeededReason();
     if (m_showHint)
-        m_showHint(!advice.isEmpty()     ? advice
+        m_showHint(!advice.isEmpty()    ? advice
                    : notNeeded.isEmpty() ? accessibilityGrantedHint()
                                          : notNeeded);
 }

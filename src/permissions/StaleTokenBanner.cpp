@@ -97,10 +97,10 @@ void StaleTokenBanner::show(std::function<void()> onRestart) {
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        whiteLabel(QStringLiteral("Screen Recording is ready"), 13, QFont::DemiBold, 1.0));
-    texts->addWidget(
-        whiteLabel(QStringLiteral("Restart Markora to enable capture."), 11, QFont::Normal, 0.75));
+    texts->addWidget(whiteLabel(QStringLiteral("Screen Recording is ready"), 13, QFont::DemiBold,
+                                1.0));
+    texts->addWidget(whiteLabel(QStringLiteral("Restart Markora to enable capture."), 11,
+                                QFont::Normal, 0.75));
     row->addLayout(texts);
     QPushButton* restart = bannerButton(QStringLiteral("Restart Now"));
     restart->setObjectName(QStringLiteral("restart"));
@@ -125,8 +125,8 @@ void StaleTokenBanner::show(std::function<void()> onRestart) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().first();
-    panel->setGeometry(
-        bannerGeometry(size, screen ? std::optional(screen->geometry()) : std::nullopt));
+    panel->setGeometry(bannerGeometry(size, screen ? std::optional(screen->geometry())
+                                                   : std::nullopt));
     if (m_stacking) {
         prepareFloatingWidget(*m_stacking, *panel);
         keepWidgetAbove(*m_stacking, *panel, platform::StackingLayer::hud);

@@ -38,7 +38,9 @@ public:
     virtual QImage grab(QScreen& screen) = 0;
     // The same for a capture that may wait for the desktop: the completion runs on the main
     // thread, possibly before this returns, with a null image on failure.
-    virtual void grabLater(QScreen& screen, Completion completion) { completion(grab(screen)); }
+    virtual void grabLater(QScreen& screen, Completion completion) {
+        completion(grab(screen));
+    }
     // False where every read costs the desktop a screenshot of its own (a portal saves
     // each one as a file): a capture then reads once, after our windows are gone.
     virtual bool readsCheaply() const { return true; }

@@ -1,8 +1,6 @@
 #include "settings/SettingsPanes.h"
 
 #include "desktop/LoginItem.h"
-
-#include "desktop/LoginItem.h"
 #include "permissions/PermissionActions.h"
 #include "platform/Permissions.h"
 #include "settings/AboutInfo.h"
@@ -101,16 +99,16 @@ std::vector<SwitchBinding> generalSwitches(Preferences& preferences) {
 }
 
 SwitchBinding loginItemSwitch(std::shared_ptr<LoginItem> item) {
-    return SwitchBinding{QStringLiteral("Start Markora at login"),
-                         QStringLiteral("Markora starts when you log in, ready in the tray."),
-                         [item] { return item->isEnabled(); },
-                         [item](bool on) {
-                             QString error;
-                             if (!item->setEnabled(on, &error))
-                                 std::fprintf(stderr,
-                                              "markora: cannot change the start at login: %s\n",
-                                              qPrintable(error));
-                         }};
+    return SwitchBinding{
+        QStringLiteral("Start Markora at login"),
+        QStringLiteral("Markora starts when you log in, ready in the tray."),
+        [item] { return item->isEnabled(); },
+        [item](bool on) {
+            QString error;
+            if (!item->setEnabled(on, &error))
+                std::fprintf(stderr, "markora: cannot change the start at login: %s\n",
+                             qPrintable(error));
+        }};
 }
 
 GeneralPane::GeneralPane(std::vector<SwitchBinding> switches, QWidget* parent)
@@ -160,7 +158,8 @@ const std::vector<ShortcutGroup>& shortcutReference() {
           {Symbol::textFormat, QStringLiteral("Text"), QStringLiteral("T")},
           {Symbol::eraser, QStringLiteral("Eraser"), QStringLiteral("E")}}},
         {QStringLiteral("View"),
-         {{Symbol::sidebarLeft, QStringLiteral("Collapse / expand toolbar"), QStringLiteral("Tab")},
+         {{Symbol::sidebarLeft, QStringLiteral("Collapse / expand toolbar"),
+           QStringLiteral("Tab")},
           {Symbol::handRaised, QStringLiteral("Pan / pass-through"),
            QStringLiteral("Hold Space")}}},
         {QStringLiteral("Edit"),
@@ -276,7 +275,8 @@ PermissionsPane::PermissionsPane(PermissionActions& actions, std::function<void(
     form::Section* status = form::addSection(column, QStringLiteral("Status"));
     m_accessibilityPill = new StatusPill;
     // A desktop without the permission says why it needs none.
-    const QString accessibilityNotNeeded = m_actions.permissions().accessibilityNotNeededReason();
+    const QString accessibilityNotNeeded =
+        m_actions.permissions().accessibilityNotNeededReason();
     status->addRow(form::labelledRow(
         QStringLiteral("Accessibility"),
         accessibilityNotNeeded.isEmpty()
@@ -451,8 +451,8 @@ AboutPane::AboutPane(QWidget* parent)
     form::Section* details = form::addSection(column);
     QLabel* compatibility = form::secondaryLabel(about::compatibilityString(), 1.0);
     compatibility->setObjectName(QStringLiteral("compatibility"));
-    details->addRow(
-        form::labelledRow(QStringLiteral("Compatibility"), {}, compatibility, Symbol::laptop));
+    details->addRow(form::labelledRow(QStringLiteral("Compatibility"), {}, compatibility,
+                                      Symbol::laptop));
     auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
                                 .arg(about::website().toHtmlEscaped(),
                                      about::linkText(about::website()).toHtmlEscaped()));

@@ -106,8 +106,7 @@ std::optional<QKeyCombination> GlobalShortcut::currentShortcut() const {
     return QKeyCombination(qtModifiersFromCarbon(keys->carbonModifiers), Qt::Key(entry->qtKey));
 }
 
-ShortcutRecorderTarget::Outcome
-GlobalShortcut::recordShortcut(std::optional<QKeyCombination> keys) {
+ShortcutRecorderTarget::Outcome GlobalShortcut::recordShortcut(std::optional<QKeyCombination> keys) {
     if (!keys)
         return record(StoredShortcut::cleared());
     const auto entry = keyForQtKey(keys->key());

@@ -103,8 +103,7 @@ QIcon StatusBarController::makeIcon() {
         // White on a dark outline: the tray's background may be light or dark, and the
         // palette a tray host reports says nothing reliable about it.
         const QColor outline(0, 0, 0, 210);
-        for (const auto& [colour, width] :
-             {std::pair{outline, 3.4}, std::pair{QColor(Qt::white), 1.6}}) {
+        for (const auto& [colour, width] : {std::pair{outline, 3.4}, std::pair{QColor(Qt::white), 1.6}}) {
             painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(body);

@@ -18,8 +18,7 @@ Installation classifyInstallation(const QString& executablePath, const QString& 
         if (folder == QLatin1StringView("/") || folder == QLatin1StringView("."))
             break;
     }
-    for (const QLatin1StringView system :
-         {QLatin1StringView("/usr/"), QLatin1StringView("/opt/")}) {
+    for (const QLatin1StringView system : {QLatin1StringView("/usr/"), QLatin1StringView("/opt/")}) {
         if (clean.startsWith(system))
             return {InstallationKind::package, clean};
     }

@@ -68,8 +68,7 @@ void UpdateClient::fetchBounded(const QUrl& address, qint64 limit,
                                 std::function<void(std::variant<QByteArray, UpdateFailure>)> done) {
     if (!isAllowedUpdateAddress(address)) {
         done(UpdateFailure{QStringLiteral("The update address %1 is not secure; only HTTPS is "
-                                          "used.")
-                               .arg(address.toDisplayString())});
+                                          "used.").arg(address.toDisplayString())});
         return;
     }
     QNetworkReply* reply = get(address, m_limits.feedTotalTimeout);
@@ -119,14 +118,15 @@ void UpdateClient::fetchFeed(std::function<void(FeedResult)> done) {
             }
             // Not one field of the feed is looked at before its signature checks out.
             if (!m_signature.verifies(feed, std::get<QByteArray>(signature))) {
-                done(UpdateFailure{
-                    QStringLiteral("The update information is not signed with Markora's key.")});
+                done(UpdateFailure{QStringLiteral(
+                    "The update information is not signed with Markora's key.")});
                 return;
             }
             auto parsed = parseFeed(feed);
             if (auto* error = std::get_if<FeedError>(&parsed)) {
-                done(UpdateFailure{QStringLiteral("The update information could not be read: %1.")
-                                       .arg(error->reason)});
+                done(UpdateFailure{
+                    QStringLiteral("The update information could not be read: %1.")
+                        .arg(error->reason)});
                 return;
             }
             done(std::get<UpdateFeed>(parsed));
@@ -141,8 +141,8 @@ void UpdateClient::download(const UpdateFeed& release, const QString& folder,
         done(UpdateFailure{QStringLiteral("The download address is not secure.")});
         return;
     }
-    auto file = std::make_shared<std::unique_ptr<QTemporaryFile>>(std::make_unique<QTemporaryFile>(
-        QDir(folder).filePath(QStringLiteral(".markora-update-XXXXXX"))));
+    auto file = std::make_shared<std::unique_ptr<QTemporaryFile>>(
+        std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".markora-update-XXXXXX"))));
     if (!(*file)->open()) {
         done(UpdateFailure{QStringLiteral("Markora cannot write to %1 (%2).")
                                .arg(QDir::toNativeSeparators(folder), (*file)->errorString())});
@@ -186,13 +186,13 @@ void UpdateClient::download(const UpdateFeed& release, const QString& folder,
                     return;
                 }
                 if (*received != release.size) {
-                    done(UpdateFailure{
-                        QStringLiteral("The download does not have the announced size.")});
+                    done(UpdateFailure{QStringLiteral(
+                        "The download does not have the announced size.")});
                     return;
                 }
                 if (hash->result() != release.sha256) {
-                    done(UpdateFailure{
-                        QStringLiteral("The download does not match its announced checksum.")});
+                    done(UpdateFailure{QStringLiteral(
+                        "The download does not match its announced checksum.")});
                     return;
                 }
                 if (!(*file)->flush()) {

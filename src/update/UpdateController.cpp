@@ -50,12 +50,8 @@ void UpdateController::setStatus(UpdateStatus status) {
 void UpdateController::fail(const QString& title, const QString& message) {
     if (!m_status.userInitiated)
         std::fprintf(stderr, "markora: update check: %s\n", qPrintable(message));
-    setStatus({Phase::failed,
-               title,
-               message + QStringLiteral(" Your copy of Markora was not changed."),
-               {},
-               0,
-               0,
+    setStatus({Phase::failed, title,
+               message + QStringLiteral(" Your copy of Markora was not changed."), {}, 0, 0,
                m_status.userInitiated});
 }
 
@@ -65,10 +61,7 @@ void UpdateController::checkNow(bool userInitiated) {
                    QStringLiteral("Updates are off for development builds"),
                    QStringLiteral("This copy of Markora runs from a build folder. Build the "
                                   "new version from its source instead."),
-                   {},
-                   0,
-                   0,
-                   userInitiated});
+                   {}, 0, 0, userInitiated});
         return;
     }
     // A check already running is joined, not restarted; the user now sees it.
@@ -77,10 +70,9 @@ void UpdateController::checkNow(bool userInitiated) {
         setStatus(m_status);
         return;
     }
-    setStatus(
-        {Phase::checking, QStringLiteral("Checking for updates…"), {}, {}, 0, 0, userInitiated});
-    m_client->fetchFeed(
-        [this](UpdateClient::FeedResult result) { finishCheck(std::move(result)); });
+    setStatus({Phase::checking, QStringLiteral("Checking for updates…"), {}, {}, 0, 0,
+               userInitiated});
+    m_client->fetchFeed([this](UpdateClient::FeedResult result) { finishCheck(std::move(result)); });
 }
 
 void UpdateController::finishCheck(UpdateClient::FeedResult result) {
@@ -95,15 +87,11 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
     if (compareReleases(release.version, release.build, m_setup.currentVersion,
                         m_setup.currentBuild) <= 0) {
         m_release.reset();
-        setStatus({Phase::upToDate,
-                   QStringLiteral("Markora is up to date"),
+        setStatus({Phase::upToDate, QStringLiteral("Markora is up to date"),
                    QStringLiteral("Version %1 (%2) is the newest version.")
                        .arg(m_setup.currentVersion)
                        .arg(m_setup.currentBuild),
-                   {},
-                   0,
-                   0,
-                   user});
+                   {}, 0, 0, user});
         return;
     }
     m_release = release;
@@ -118,8 +106,8 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
         return;
     }
     setStatus({Phase::available, title,
-               QStringLiteral("You have version %1.").arg(m_setup.currentVersion), release.notes, 0,
-               0, user});
+               QStringLiteral("You have version %1.").arg(m_setup.currentVersion), release.notes,
+               0, 0, user});
 }
 
 void UpdateController::installAndRestart() {
@@ -127,13 +115,8 @@ void UpdateController::installAndRestart() {
         return;
     const UpdateFeed release = *m_release;
     const QString target = m_setup.installation.path;
-    setStatus({Phase::downloading,
-               QStringLiteral("Downloading Markora %1…").arg(release.version),
-               {},
-               {},
-               0,
-               release.size,
-               true});
+    setStatus({Phase::downloading, QStringLiteral("Downloading Markora %1…").arg(release.version),
+               {}, {}, 0, release.size, true});
     m_client->download(
         release, QFileInfo(target).absolutePath(),
         [this](qint64 received, qint64 total) {
@@ -151,8 +134,8 @@ void UpdateController::installAndRestart() {
                 fail(QStringLiteral("Update failed"), *reason);
                 return;
             }
-            setStatus(
-                {Phase::restarting, QStringLiteral("Restarting Markora…"), {}, {}, 0, 0, true});
+            setStatus({Phase::restarting, QStringLiteral("Restarting Markora…"), {}, {}, 0, 0,
+                       true});
             if (m_setup.relaunchAt)
                 m_setup.relaunchAt(target);
         });

@@ -22,7 +22,7 @@ struct UpdateStatus {
         idle,
         checking,
         upToDate,
-        available,           // a portable copy: can be installed and restarted
+        available,        // a portable copy: can be installed and restarted
         availableForPackage, // installed by the package manager: it installs the new version
         downloading,
         restarting,

@@ -28,8 +28,7 @@ std::optional<qint64> wholeNumberField(const QJsonObject& object, const char* na
 }
 
 FeedError missing(const char* name) {
-    return {
-        QStringLiteral("the field \"%1\" is missing or not valid").arg(QLatin1StringView(name))};
+    return {QStringLiteral("the field \"%1\" is missing or not valid").arg(QLatin1StringView(name))};
 }
 
 } // namespace

@@ -13,13 +13,13 @@ namespace markora::update {
 // One release as the signed update feed describes it. Nothing in it is used before the
 // feed's signature has been checked against the key the build carries.
 struct UpdateFeed {
-    QString version; // "0.2.0"
-    int build = 0;   // the build number, breaks ties between equal versions
+    QString version;     // "0.2.0"
+    int build = 0;       // the build number, breaks ties between equal versions
     QDate releaseDate;
     QString notes;
     QUrl downloadUrl;
-    QByteArray sha256; // 32 raw bytes
-    qint64 size = 0;   // bytes of the download
+    QByteArray sha256;   // 32 raw bytes
+    qint64 size = 0;     // bytes of the download
 
     friend bool operator==(const UpdateFeed&, const UpdateFeed&) = default;
 };

@@ -22,14 +22,12 @@ std::optional<QString> replaceInPlace(VerifiedDownload& download, const QString&
         return QStringLiteral("The new copy could not be made executable.");
 
     // A second name for the old copy keeps it alive past the rename, for the trash.
-    const QString previous =
-        QDir(old.absolutePath())
-            .filePath(
-                QStringLiteral(".markora-previous-%1").arg(QCoreApplication::applicationPid()));
+    const QString previous = QDir(old.absolutePath())
+                                 .filePath(QStringLiteral(".markora-previous-%1")
+                                               .arg(QCoreApplication::applicationPid()));
     QFile::remove(previous);
     const QByteArray targetBytes = QFile::encodeName(old.absoluteFilePath());
-    const bool keptOld =
-        ::link(targetBytes.constData(), QFile::encodeName(previous).constData()) == 0;
+    const bool keptOld = ::link(targetBytes.constData(), QFile::encodeName(previous).constData()) == 0;
 
     if (::rename(QFile::encodeName(fresh.fileName()).constData(), targetBytes.constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));

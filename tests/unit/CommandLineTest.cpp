@@ -82,9 +82,9 @@ TEST(CommandLine, AnUnknownToolIsNamedWithTheToolsThereAre) {
 
 TEST(CommandLine, TheUsageListsEveryCommand) {
     const QString usage = CommandLine::usage();
-    for (const char* option :
-         {"--help", "--version", "--toggle", "--on", "--tool", "--off", "--clear", "--undo",
-          "--redo", "--copy", "--save", "--whiteboard", "--settings", "--quit"})
+    for (const char* option : {"--help", "--version", "--toggle", "--on", "--tool", "--off",
+                               "--clear", "--undo", "--redo", "--copy", "--save", "--whiteboard",
+                               "--settings", "--quit"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     EXPECT_FALSE(usage.contains("--annotate")) << "testing aids stay out of the help";
     EXPECT_FALSE(usage.contains("--relaunch"));
@@ -92,9 +92,9 @@ TEST(CommandLine, TheUsageListsEveryCommand) {
 }
 
 TEST(RemoteCommand, EveryCommandSurvivesTheSocketAndBadLinesAreRefused) {
-    for (const Verb verb :
-         {Verb::reopen, Verb::toggle, Verb::on, Verb::off, Verb::clear, Verb::undo, Verb::redo,
-          Verb::copy, Verb::save, Verb::whiteboard, Verb::settings, Verb::quit, Verb::relaunch}) {
+    for (const Verb verb : {Verb::reopen, Verb::toggle, Verb::on, Verb::off, Verb::clear,
+                            Verb::undo, Verb::redo, Verb::copy, Verb::save, Verb::whiteboard,
+                            Verb::settings, Verb::quit, Verb::relaunch}) {
         const RemoteCommand command{verb, std::nullopt};
         EXPECT_EQ(RemoteCommand::fromLine(command.toLine()), command) << command.toLine().data();
     }

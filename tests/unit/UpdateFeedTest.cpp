@@ -51,24 +51,13 @@ TEST(UpdateFeed, EveryFieldIsChecked) {
         QJsonValue value; // Undefined removes the field
     };
     const Case cases[] = {
-        {"version", QJsonValue::Undefined},
-        {"version", "0.2.0-beta"},
-        {"version", 2},
-        {"version", ""},
-        {"build", -1},
-        {"build", 1.5},
-        {"build", "70"},
-        {"build", 1e12},
-        {"releaseDate", "yesterday"},
-        {"notes", QJsonValue::Null},
-        {"url", "ftp://example.org/m"},
-        {"url", "http://example.org/m"},
-        {"url", "https://user:pw@example.org/m"},
-        {"url", "not a url"},
-        {"sha256", QString(63, QChar('a'))},
-        {"sha256", QString(64, QChar('g'))},
-        {"size", 0},
-        {"size", 1e15},
+        {"version", QJsonValue::Undefined}, {"version", "0.2.0-beta"}, {"version", 2},
+        {"version", ""},                     {"build", -1},            {"build", 1.5},
+        {"build", "70"},                     {"build", 1e12},          {"releaseDate", "yesterday"},
+        {"notes", QJsonValue::Null},         {"url", "ftp://example.org/m"},
+        {"url", "http://example.org/m"},     {"url", "https://user:pw@example.org/m"},
+        {"url", "not a url"},                {"sha256", QString(63, QChar('a'))},
+        {"sha256", QString(64, QChar('g'))}, {"size", 0},              {"size", 1e15},
         {"size", "12"},
     };
     for (const Case& c : cases) {
@@ -82,9 +71,8 @@ TEST(UpdateFeed, EveryFieldIsChecked) {
             << c.field << " = " << QJsonDocument(QJsonObject{{"v", c.value}}).toJson().constData();
         EXPECT_TRUE(std::get<FeedError>(parsed).reason.contains(c.field));
     }
-    for (const QByteArray& garbage :
-         {QByteArray(), QByteArray("[1,2]"), QByteArray("{\"version\":"),
-          QByteArray(70 * 1024, ' ') + bytes(validFeed())})
+    for (const QByteArray& garbage : {QByteArray(), QByteArray("[1,2]"), QByteArray("{\"version\":"),
+                                      QByteArray(70 * 1024, ' ') + bytes(validFeed())})
         EXPECT_TRUE(std::holds_alternative<FeedError>(parseFeed(garbage)));
 }
 
@@ -97,8 +85,8 @@ TEST(UpdateFeed, ReleasesCompareByVersionNumbersThenBuild) {
         int expected;
     };
     const Case cases[] = {
-        {"0.2.0", 1, "0.1.0", 99, 1}, {"0.10.0", 1, "0.9.0", 1, 1}, {"1.2", 5, "1.2.0", 5, 0},
-        {"1.2.0", 4, "1.2.0", 5, -1}, {"0.1.0", 1, "0.1.1", 1, -1}, {"2", 0, "1.9.9.9", 0, 1},
+        {"0.2.0", 1, "0.1.0", 99, 1},  {"0.10.0", 1, "0.9.0", 1, 1}, {"1.2", 5, "1.2.0", 5, 0},
+        {"1.2.0", 4, "1.2.0", 5, -1},  {"0.1.0", 1, "0.1.1", 1, -1}, {"2", 0, "1.9.9.9", 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compareReleases(c.a, c.buildA, c.b, c.buildB), c.expected)
@@ -147,11 +135,10 @@ TEST(FeedSignature, OnlyTheExactBytesSignedByTheKeyVerify) {
     tampered.replace("0.2.0", "0.2.1");
     EXPECT_FALSE(check.verifies(tampered, signatureFile));
     EXPECT_FALSE(check.verifies(feed + " ", signatureFile));
-    EXPECT_FALSE(
-        FeedSignature(QByteArray(reinterpret_cast<const char*>(otherPublic), 32).toBase64())
-            .verifies(feed, signatureFile));
-    for (const QByteArray& broken :
-         {QByteArray(), QByteArray("not base64!"), signatureFile.left(40), QByteArray(4096, 'A')})
+    EXPECT_FALSE(FeedSignature(QByteArray(reinterpret_cast<const char*>(otherPublic), 32).toBase64())
+                     .verifies(feed, signatureFile));
+    for (const QByteArray& broken : {QByteArray(), QByteArray("not base64!"),
+                                     signatureFile.left(40), QByteArray(4096, 'A')})
         EXPECT_FALSE(check.verifies(feed, broken)) << broken.left(40).constData();
     for (const char* badKey : {"", "REPLACE_WITH_PUBLIC_ED_KEY", "AAAA", "####"})
         EXPECT_FALSE(FeedSignature(badKey).hasUsableKey()) << badKey;

@@ -40,8 +40,7 @@ TEST(UpdateSigningScript, AFeedSignedByTheReleaseScriptVerifiesInTheApplication)
     run("openssl", {"genpkey", "-algorithm", "ed25519", "-out", "release.key"}, dir);
     QProcess publicKey;
     publicKey.setWorkingDirectory(dir);
-    publicKey.start(
-        "sh", {"-c", "openssl pkey -in release.key -pubout -outform DER | tail -c 32 | base64"});
+    publicKey.start("sh", {"-c", "openssl pkey -in release.key -pubout -outform DER | tail -c 32 | base64"});
     ASSERT_TRUE(publicKey.waitForFinished(30000));
     const QString key = QString::fromLatin1(publicKey.readAllStandardOutput().trimmed());
 
@@ -55,9 +54,8 @@ TEST(UpdateSigningScript, AFeedSignedByTheReleaseScriptVerifiesInTheApplication)
     notes.close();
 
     const QString script = QStringLiteral(MARKORA_SOURCE_DIR "/scripts/sign-update.sh");
-    run(script,
-        {"release.key", "markora-0.2.0", "0.2.0", "70", "https://example.org/markora-0.2.0",
-         "notes.txt"},
+    run(script, {"release.key", "markora-0.2.0", "0.2.0", "70",
+                 "https://example.org/markora-0.2.0", "notes.txt"},
         dir);
 
     const QByteArray feed = readAll(QDir(dir).filePath("feed.json"));

@@ -16,10 +16,10 @@ TEST(PermissionState, ADesktopWithoutThePermissionNeitherAsksForItNorCountsItMis
         QString notNeededReason;
         PermissionState state;
     };
-    for (const Case& c :
-         {Case{true, {}, PermissionState::granted}, Case{false, {}, PermissionState::missing},
-          Case{false, reason, PermissionState::notNeeded},
-          Case{true, reason, PermissionState::notNeeded}})
+    for (const Case& c : {Case{true, {}, PermissionState::granted},
+                          Case{false, {}, PermissionState::missing},
+                          Case{false, reason, PermissionState::notNeeded},
+                          Case{true, reason, PermissionState::notNeeded}})
         EXPECT_EQ(permissionState(c.granted, c.notNeededReason), c.state)
             << c.granted << " " << c.notNeededReason.toStdString();
 
@@ -55,13 +55,13 @@ TEST(DesktopShortcutAdvice, KnowsTheDesktopFromItsVariables) {
         bool hyprland;
         DesktopKind kind;
     };
-    for (const Case& c :
-         {Case{"sway", false, false, DesktopKind::sway}, Case{"", true, false, DesktopKind::sway},
-          Case{"Hyprland", false, false, DesktopKind::hyprland},
-          Case{"", false, true, DesktopKind::hyprland},
-          Case{"KDE", true, false, DesktopKind::other}, // a stray SWAYSOCK
-          Case{"ubuntu:GNOME", false, false, DesktopKind::other},
-          Case{"", false, false, DesktopKind::other}})
+    for (const Case& c : {Case{"sway", false, false, DesktopKind::sway},
+                          Case{"", true, false, DesktopKind::sway},
+                          Case{"Hyprland", false, false, DesktopKind::hyprland},
+                          Case{"", false, true, DesktopKind::hyprland},
+                          Case{"KDE", true, false, DesktopKind::other}, // a stray SWAYSOCK
+                          Case{"ubuntu:GNOME", false, false, DesktopKind::other},
+                          Case{"", false, false, DesktopKind::other}})
         EXPECT_EQ(desktopKindOf(QString::fromLatin1(c.currentDesktop), c.swaySocket, c.hyprland),
                   c.kind)
             << c.currentDesktop;
@@ -96,9 +96,8 @@ TEST(DesktopShortcutAdvice, NamesThisProgramSoThatAShellRunsIt) {
     QFile(here).open(QIODevice::WriteOnly);
     EXPECT_EQ(toggleCommand(here, here), QStringLiteral("markora --toggle")) << "found on PATH";
     EXPECT_EQ(toggleCommand(here, {}), here + QStringLiteral(" --toggle"));
-    EXPECT_EQ(
-        toggleCommand(QStringLiteral("/opt/My Tools/markora"), QStringLiteral("/usr/bin/markora")),
-        QStringLiteral("'/opt/My Tools/markora' --toggle"));
+    EXPECT_EQ(toggleCommand(QStringLiteral("/opt/My Tools/markora"), QStringLiteral("/usr/bin/markora")),
+              QStringLiteral("'/opt/My Tools/markora' --toggle"));
     EXPECT_EQ(toggleCommand(QStringLiteral("/tmp/it's/markora"), {}),
               QStringLiteral("'/tmp/it'\\''s/markora' --toggle"));
 }

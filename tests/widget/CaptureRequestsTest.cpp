@@ -137,8 +137,8 @@ TEST_F(CaptureRequestsTest, SaveKeepsOurWindowsAwayWhileTheDialogIsOpenAndReport
     requests.saveImage(CaptureArea::visible);
     waitFor("restore");
     waitFor("toast:Could not save image:1.4");
-    EXPECT_EQ(targets.log,
-              (QStringList{"suspend", "panel", "restore", "toast:Could not save image:1.4"}))
+    EXPECT_EQ(targets.log, (QStringList{"suspend", "panel", "restore",
+                                        "toast:Could not save image:1.4"}))
         << "away from the grab until the dialog closes, the message once they are back";
     EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->availableGeometry().size());
 }
@@ -215,7 +215,8 @@ TEST_F(CaptureRequestsTest, ARefusedOrImpossibleCaptureSaysWhatToDo) {
     RefusingGrabber none(platform::ScreenAccess::unavailable);
     CaptureRequests impossible{targets, none, QApplication::clipboard()};
     impossible.copyImage(CaptureArea::visible);
-    EXPECT_EQ(targets.log, QStringList{"toast:This desktop offers no way to capture the screen:3"})
+    EXPECT_EQ(targets.log,
+              QStringList{"toast:This desktop offers no way to capture the screen:3"})
         << "nothing to try: our windows stay";
 
     targets.log.clear();

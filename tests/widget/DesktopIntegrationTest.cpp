@@ -199,8 +199,7 @@ TEST_F(MoveTest, OnlyAPortableCopyOutsideTheApplicationFoldersIsOffered) {
         {"/tmp/usr/bin/markora", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MoveToApplications::isInApplicationsFolder(c.path, h), c.inApplications)
-            << c.path;
+        EXPECT_EQ(MoveToApplications::isInApplicationsFolder(c.path, h), c.inApplications) << c.path;
 
     QDir().mkpath(dir.filePath("build/src"));
     QFile cache(dir.filePath("build/CMakeCache.txt"));
@@ -223,8 +222,7 @@ TEST_F(MoveTest, MovingCopiesIntoApplicationsWritesTheEntryAndRelaunchesFromTher
     EXPECT_TRUE(QFileInfo(destination).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(source)) << "the source goes only once the new copy runs";
     EXPECT_FALSE(QFileInfo::exists(destination + ".partial"));
-    const QString entry =
-        readAll(home + "/.local/share/applications/io.github.markora.Markora.desktop");
+    const QString entry = readAll(home + "/.local/share/applications/io.github.markora.Markora.desktop");
     EXPECT_TRUE(entry.contains("\nExec=\"" + destination + "\"\n")) << entry.toStdString();
 }
 

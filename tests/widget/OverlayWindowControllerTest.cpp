@@ -170,8 +170,7 @@ TEST_F(OverlayFixture, TheTapIsToldOfEveryChangeItDecidesBy) {
     QWidget toolbar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     toolbar.setGeometry(screen.left() + 20, screen.top() + 20, 200, 40);
     toolbar.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !tap->rule->takesPress(screen.topLeft() + QPoint(30, 30)); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tap->rule->takesPress(screen.topLeft() + QPoint(30, 30)); }));
     EXPECT_FALSE(overlay.shouldIntercept(QPointF(screen.left() + 30, screen.top() + 30)));
     EXPECT_TRUE(overlay.shouldIntercept(QPointF(middle)));
 

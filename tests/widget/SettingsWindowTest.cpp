@@ -416,8 +416,7 @@ TEST_F(SettingsWindow, APermissionTheDesktopLacksShowsAsNotNeededWithItsReasonAn
     QStringList texts;
     for (QLabel* label : pane->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(permissions.accessibilityNotNeeded))
-        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(permissions.accessibilityNotNeeded)) << texts.join('|').toStdString();
 }
 
 TEST_F(SettingsWindow, PermissionsPanePollsOnlyWhileShownAndOffersOneRestart) {
@@ -482,15 +481,13 @@ TEST_F(SettingsWindow, AboutPaneShowsNameVersionSystemAndWebsite) {
     window().showWindow();
     window().rootView()->select(SettingsSection::about);
     QWidget* pane = window().rootView()->pane();
-    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("appName"))->text(),
-              QStringLiteral("Markora"));
+    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("appName"))->text(), QStringLiteral("Markora"));
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("versionString"))->text(),
               about::versionString());
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("compatibility"))->text(),
               QStringLiteral("Debian 12 or later"));
-    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("website"))
-                    ->text()
-                    .contains(QStringLiteral(">markora.app<")));
+    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("website"))->text().contains(
+        QStringLiteral(">markora.app<")));
     // The application's own icon, and the fallback tile: both are drawn, and differ.
     const QImage icon = AboutPane::iconPixmap(64, 1.0).toImage();
     const QImage tile = AboutPane::iconPixmap(64, 1.0, true).toImage();

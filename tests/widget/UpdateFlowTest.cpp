@@ -89,9 +89,8 @@ struct KeyPair {
     }
     QByteArray sign(const QByteArray& data) const {
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr,
-                             reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                             secretKey);
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(data.data()),
+                             data.size(), secretKey);
         return QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64();
     }
 };
@@ -208,8 +207,8 @@ TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
 
     // The old copy went to the trash rather than away.
     bool oldInTrash = false;
-    const QString trash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          "/Trash/files";
     for (QDirIterator it(trash, QDir::Files | QDir::Hidden); it.hasNext();) {
         QFile file(it.next());
         oldInTrash |= file.open(QIODevice::ReadOnly) && file.readAll() == oldCopy;
@@ -233,8 +232,8 @@ TEST_F(UpdateFlow, EveryBadAnswerLeavesTheCopyAsItWasAndSaysWhy) {
          },
          true, "could not be read"},
         {"signature of other bytes",
-         [](UpdateFlow& t) { t.server.put("/feed.json.sig", t.keys.sign("something else")); }, true,
-         "not signed"},
+         [](UpdateFlow& t) { t.server.put("/feed.json.sig", t.keys.sign("something else")); },
+         true, "not signed"},
         {"signature by another key",
          [](UpdateFlow& t) {
              KeyPair stranger;

@@ -164,11 +164,13 @@ PortalScreenshotRequest::PortalScreenshotRequest(Answer answer)
 
 void PortalScreenshotRequest::start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString token = QStringLiteral("markora%1").arg(QRandomGenerator::global()->generate());
+    const QString token =
+        QStringLiteral("markora%1").arg(QRandomGenerator::global()->generate());
     // Subscribed before the call, so that a quick answer is not missed.
     listenOn(portalRequestPath(bus.baseService(), token));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        portalService, portalPath, screenshotInterface, QStringLiteral("Screenshot"));
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
+                                                       screenshotInterface,
+                                                       QStringLiteral("Screenshot"));
     call << QString() // no parent window
          << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("interactive"), false},

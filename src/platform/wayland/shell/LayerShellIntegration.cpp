@@ -55,8 +55,8 @@ bool LayerShellIntegration::initialize(QtWaylandClient::QWaylandDisplay* display
     return true;
 }
 
-QtWaylandClient::QWaylandShellSurface*
-LayerShellIntegration::createShellSurface(QtWaylandClient::QWaylandWindow* window) {
+QtWaylandClient::QWaylandShellSurface* LayerShellIntegration::createShellSurface(
+    QtWaylandClient::QWaylandWindow* window) {
     // The base class is the public way from Qt's window object to the QWindow.
     QtWaylandClient::QWaylandShellSurface probe(window);
     switch (roleOf(*probe.platformWindow()->window())) {
@@ -83,8 +83,7 @@ LayerShellIntegration::createShellSurface(QtWaylandClient::QWaylandWindow* windo
     case WaylandWindowRole::popup:
         return m_xdgShell ? m_xdgShell->createShellSurface(window) : nullptr;
     case WaylandWindowRole::layerPopup:
-        if (LayerSurface* parent =
-                layerSurfaceOf(probe.platformWindow()->window()->transientParent());
+        if (LayerSurface* parent = layerSurfaceOf(probe.platformWindow()->window()->transientParent());
             parent && m_wmBase && m_wmBase->isActive())
             return new LayerPopup(*m_wmBase, *parent, window);
         break;
@@ -107,7 +106,8 @@ void LayerShellIntegration::updateOverlayKeyboards() {
             surface->updateKeyboard();
 }
 
-void* LayerShellIntegration::nativeResourceForWindow(const QByteArray& resource, QWindow* window) {
+void* LayerShellIntegration::nativeResourceForWindow(const QByteArray& resource,
+                                                     QWindow* window) {
     return m_xdgShell ? m_xdgShell->nativeResourceForWindow(resource, window) : nullptr;
 }
 

@@ -17,8 +17,8 @@ namespace {
 wl_output* outputOf(QScreen* screen) {
     if (!screen)
         return nullptr;
-    return static_cast<wl_output*>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForScreen("output", screen));
+    return static_cast<wl_output*>(QGuiApplication::platformNativeInterface()
+                                       ->nativeResourceForScreen("output", screen));
 }
 
 bool wantsKeyboard(const QWindow& window, const std::function<bool()>& ownWindowOpen) {
@@ -122,13 +122,13 @@ void LayerSurface::zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t wid
                                                    uint32_t height) {
     ack_configure(serial);
     const QSize requested = platformWindow()->window()->geometry().size();
-    m_pendingSize =
-        QSize(width ? int(width) : requested.width(), height ? int(height) : requested.height());
+    m_pendingSize = QSize(width ? int(width) : requested.width(),
+                          height ? int(height) : requested.height());
     if (!m_configured) {
         m_configured = true;
         applyConfigure();
-        QRegion expose =
-            m_pendingExpose.isEmpty() ? QRegion(QRect(QPoint(), m_pendingSize)) : m_pendingExpose;
+        QRegion expose = m_pendingExpose.isEmpty() ? QRegion(QRect(QPoint(), m_pendingSize))
+                                                   : m_pendingExpose;
         m_pendingExpose = QRegion();
         QWindowSystemInterface::handleExposeEvent(platformWindow()->window(), expose);
     } else {
