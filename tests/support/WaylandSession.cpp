@@ -38,7 +38,7 @@ WaylandSession::WaylandSession()
     // The compositor's user must be able to pass through to its own folders.
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                              QFile::ExeGroup | QFile::ExeOther);
-    for (const auto* sub : {"config", "data", "runtime", "sway-runtime"})
+    for (const auto* sub : {"home", "config", "data", "cache", "runtime", "sway-runtime"})
         QDir(m_dir->path()).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(pathFor(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -46,6 +46,8 @@ WaylandSession::WaylandSession()
     ::chmod(swayRuntime.constData(), 0700);
     if (runningAsRoot() && ::chown(swayRuntime.constData(), compositorId, compositorId) != 0)
         m_error = QStringLiteral("cannot hand the compositor's runtime folder to user 65534");
+    if (m_bus.address().isEmpty())
+        m_error = m_bus.error();
 }
 
 WaylandSession::~WaylandSession() {
@@ -72,6 +74,9 @@ std::map<QString, QString> WaylandSession::environment() const {
         // Clients reach the compositor's socket by absolute path through WAYLAND_DISPLAY;
         // their own runtime folder stays private.
         {QStringLiteral("XDG_RUNTIME_DIR"), pathFor(QStringLiteral("runtime"))},
+        {QStringLiteral("HOME"), pathFor(QStringLiteral("home"))},
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address()},
+        {QStringLiteral("XDG_CACHE_HOME"), pathFor(QStringLiteral("cache"))},
         {QStringLiteral("XDG_CONFIG_HOME"), pathFor(QStringLiteral("config"))},
         {QStringLiteral("XDG_DATA_HOME"), pathFor(QStringLiteral("data"))},
         {QStringLiteral("XDG_STATE_HOME"), pathFor(QStringLiteral("state"))},
@@ -132,6 +137,7 @@ bool WaylandSession::startCompositor(const Options& options) {
         {QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("1")},
         {QStringLiteral("WAYLAND_DISPLAY"), QString()},
         {QStringLiteral("DISPLAY"), QString()},
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address()},
         {QStringLiteral("HOME"), swayRuntime}};
     QString program = QStringLiteral("sway");
     QStringList arguments{QStringLiteral("--config"), configPath};

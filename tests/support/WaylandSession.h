@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "PrivateBus.h"
 
 #include <QImage>
 #include <QPoint>
@@ -94,6 +95,8 @@ private:
     QString pathFor(const QString& name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The session bus of everything started here.
+    PrivateBus m_bus;
     QString m_error;
     QString m_waylandDisplay;
     QString m_xwaylandDisplay;

@@ -60,7 +60,7 @@ bool compositorOwnsSelection(const QString& display) {
 
 XSession::XSession()
     : m_dir(std::make_unique<QTemporaryDir>()) {
-    for (const auto* sub : {"config", "data", "runtime"})
+    for (const auto* sub : {"home", "config", "data", "cache", "runtime"})
         QDir(m_dir->path()).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -95,6 +95,9 @@ QString XSession::folder() const {
 std::map<QString, QString> XSession::environment() const {
     std::map<QString, QString> environment{
         {QStringLiteral("DISPLAY"), m_display},
+        {QStringLiteral("HOME"), pathFor(QStringLiteral("home"))},
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus ? m_bus->address() : QString()},
+        {QStringLiteral("XDG_CACHE_HOME"), pathFor(QStringLiteral("cache"))},
         {QStringLiteral("XDG_CONFIG_HOME"), configHome()},
         {QStringLiteral("XDG_DATA_HOME"), dataHome()},
         {QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir()},
@@ -141,6 +144,11 @@ bool XSession::startServer(const Options& options) {
 }
 
 bool XSession::start(const Options& options) {
+    m_bus = std::make_unique<PrivateBus>();
+    if (m_bus->address().isEmpty()) {
+        m_error = m_bus->error();
+        return false;
+    }
     if (!startServer(options))
         return false;
     if (options.windowManager) {

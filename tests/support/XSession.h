@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "PrivateBus.h"
 
 #include <QImage>
 #include <QRect>
@@ -18,7 +19,8 @@ namespace markora::testing {
 
 // A private X display for one end-to-end test: Xvfb on a free display number with RANDR,
 // optionally a compositing manager, a window manager and virtual monitors, plus private
-// configuration, data and runtime folders for the application. Everything it starts is
+// home, configuration, data, cache and runtime folders and a private session bus for the
+// application. Everything it starts is
 // stopped by process id when it goes away.
 class XSession {
 public:
@@ -77,6 +79,8 @@ private:
     QString pathFor(const QString& name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The session bus of everything started here.
+    std::unique_ptr<PrivateBus> m_bus;
     QString m_display;
     QString m_error;
     std::vector<QString> m_monitorNames;

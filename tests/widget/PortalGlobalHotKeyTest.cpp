@@ -1,3 +1,4 @@
+#include "PrivateBus.h"
 #include "platform/GlobalHotKey.h"
 
 #include <QDBusArgument>
@@ -5,42 +6,18 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using markora::platform::GlobalHotKey;
+using markora::testing::PrivateBus;
 
 namespace {
 
 constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char shortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
-
-// A private session bus for one test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted() &&
-            QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, 10000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    QDBusConnection connect(const QString& name) {
-        return QDBusConnection::connectToBus(address, name);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 // The desktop's GlobalShortcuts portal as far as Markora uses it: a session whose handle
 // comes in the request's Response, shortcuts bound with their options, and the
@@ -135,8 +112,8 @@ protected:
     }
 
     PrivateBus bus;
-    QDBusConnection portalBus = bus.connect(QStringLiteral("portal"));
-    QDBusConnection clientBus = bus.connect(QStringLiteral("client"));
+    QDBusConnection portalBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
     std::unique_ptr<FakeShortcutsPortal> portal;
 };
 
@@ -145,7 +122,7 @@ const GlobalHotKey::Keys ctrlShiftA{'a', true, true, false, false};
 } // namespace
 
 TEST_F(PortalGlobalHotKey, BindsThroughThePortalAndActsOnTheRelease) {
-    ASSERT_TRUE(clientBus.isConnected()) << bus.address.toStdString();
+    ASSERT_TRUE(clientBus.isConnected()) << bus.error().toStdString();
     servePortal(true);
     const auto hotKey = markora::platform::createPortalGlobalHotKey(clientBus);
     QSignalSpy released(hotKey.get(), &GlobalHotKey::released);
@@ -175,7 +152,7 @@ TEST_F(PortalGlobalHotKey, BindsThroughThePortalAndActsOnTheRelease) {
 }
 
 TEST_F(PortalGlobalHotKey, WithoutTheShortcutsPortalTheDesktopMustBindTheCommand) {
-    ASSERT_TRUE(clientBus.isConnected()) << bus.address.toStdString();
+    ASSERT_TRUE(clientBus.isConnected()) << bus.error().toStdString();
     {
         // No portal at all: known at once.
         const auto hotKey = markora::platform::createPortalGlobalHotKey(clientBus);
