@@ -62,23 +62,82 @@ void Preferences::setBool(QLatin1StringView key, bool value) {
 }
 
 QVariant Preferences::value(QLatin1StringView key) const {
-    if (m_settings->status() == QSettings::AccessError)
-        return {};
-    return m_settings->value(QString(key));
+    // Reading re-opens a failed store at most; what a caller sees stays what was stored.
+    return const_cast<Preferences*>(this)->read(QString(key));
+}
+
+QVariant Preferences::read(const QString& key) {
+    if (m_unsaved.contains(key))
+        return m_unsaved.value(key);
+    if (!recover())
+        return m_lastKnown.value(key);
+    const QVariant stored = m_settings->value(key);
+    if (stored.isValid())
+        m_lastKnown.insert(key, stored);
+    else
+        m_lastKnown.remove(key);
+    return stored;
 }
 
 void Preferences::setValue(QLatin1StringView key, const QVariant& value) {
-    m_settings->setValue(QString(key), value);
+    m_unsaved.insert(QString(key), value);
+    m_lastKnown.insert(QString(key), value);
     commit(QString(key));
 }
 
 void Preferences::remove(QLatin1StringView key) {
-    m_settings->remove(QString(key));
+    m_unsaved.insert(QString(key), QVariant());
+    m_lastKnown.remove(QString(key));
     commit(QString(key));
 }
 
 void Preferences::sync() {
+    recover();
+}
+
+bool Preferences::storeIsHealthy() const {
+    return m_settings->status() == QSettings::NoError;
+}
+
+bool Preferences::saveUnsaved() {
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        if (it.value().isValid())
+            m_settings->setValue(it.key(), it.value());
+        else
+            m_settings->remove(it.key());
+    }
     m_settings->sync();
+    if (!storeIsHealthy())
+        return false;
+    m_unsaved.clear();
+    return true;
+}
+
+void Preferences::reopen() {
+    // QSettings keeps its first error for good: only a fresh object reads the file again.
+    const QString file = m_settings->fileName();
+    const QSettings::Format format = m_settings->format();
+    m_settings = std::make_unique<QSettings>(file, format);
+}
+
+bool Preferences::recover() {
+    if (storeIsHealthy() && m_unsaved.isEmpty())
+        return true;
+    if (!storeIsHealthy())
+        reopen();
+    if (storeIsHealthy() && saveUnsaved())
+        return true;
+    reportFailureOnce();
+    return false;
+}
+
+void Preferences::reportFailureOnce() {
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    qWarning("Markora cannot read or write its settings file %s; changes are kept in memory and "
+             "saved once the file can be written again.",
+             qPrintable(m_settings->fileName()));
 }
 
 QString Preferences::fileName() const {
@@ -86,7 +145,7 @@ QString Preferences::fileName() const {
 }
 
 void Preferences::commit(const QString& key) {
-    m_settings->sync();
+    recover();
     const QString file = fileName();
     // A copy: an announcement may create or destroy Preferences objects.
     const std::vector<Preferences*> all = livePreferences();
@@ -95,7 +154,7 @@ void Preferences::commit(const QString& key) {
             continue;
         if (preferences != this)
             preferences->m_settings->sync();
-        const QVariant now = preferences->m_settings->value(key);
+        const QVariant now = preferences->read(key);
         const bool unchanged = preferences->m_known.contains(key) == now.isValid() &&
                                preferences->m_known.value(key) == now;
         if (unchanged)
@@ -133,6 +192,10 @@ void Preferences::watchPaths() {
 void Preferences::noticeChanges() {
     watchPaths();
     m_settings->sync();
+    // A file that cannot be read right now (half written by someone else, say) has not
+    // lost its values: wait for the next change.
+    if (!recover())
+        return;
     QVariantMap now;
     for (const QString& key : m_settings->allKeys())
         now.insert(key, m_settings->value(key));

@@ -30,6 +30,12 @@ inline constexpr QLatin1StringView hasExplainedDesktopShortcut{
 // an absent key or any other value reads as the preference's default. A corrupt or
 // unreadable settings file reads as all defaults.
 //
+// A settings file that fails while in use (its folder gone, the disk full, the file
+// replaced by something unreadable) is re-opened on the next access and the failure is
+// logged once. Meanwhile values read earlier keep their last known value rather than
+// falling back to defaults, and writes that could not be saved are kept and written as
+// soon as the file can be written again.
+//
 // Every change is announced: a write through any Preferences object of the same file
 // reaches all of them at once, and once `watchFile` has been called a change that another
 // process writes to the file is announced as soon as the file changes.
@@ -74,12 +80,26 @@ signals:
 private:
     // Writes, then tells every Preferences object of this file what changed.
     void commit(const QString& key);
+    QVariant read(const QString& key);
+    // Re-opens a store that has failed and writes what could not be saved; true when the
+    // store is usable and holds every change.
+    bool recover();
+    void reopen();
+    bool storeIsHealthy() const;
+    // Writes the unsaved changes; true when the file took them.
+    bool saveUnsaved();
+    void reportFailureOnce();
     // Re-reads the file and announces every key whose value differs from what was known.
     void noticeChanges();
     void watchPaths();
 
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_known;
+    // What was last read or written per key, answered while the store cannot be read.
+    QVariantMap m_lastKnown;
+    // Changes not yet in the file; an invalid value stands for a removal.
+    QVariantMap m_unsaved;
+    bool m_failureReported = false;
     QFileSystemWatcher* m_watcher = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "shared/Preferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,4 +64,37 @@ TEST(Preferences, CorruptOrUnreadableFilesReadAsDefaults) {
     EXPECT_NO_THROW((void)locked.showInDock());
     EXPECT_TRUE(storedBoolean(QVariant(QStringLiteral("yes"))) == std::nullopt);
     EXPECT_EQ(storedBoolean(QVariant(false)), false);
+}
+
+TEST(Preferences, AFileThatFailsWhileInUseKeepsItsValuesAndTakesTheUnsavedOnesLater) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Markora.conf");
+    const QLatin1StringView lastCheck{"MK.update.lastCheck"};
+    const QString checkedAt = QStringLiteral("2026-12-01T10:00:00");
+    Preferences preferences(path);
+    preferences.setValue(lastCheck, checkedAt);
+    preferences.setBool(prefkeys::showInDock, false);
+    ASSERT_FALSE(preferences.showInDock());
+
+    // The folder is replaced by a file: nothing can be read or written there.
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    preferences.setBool(prefkeys::autoStartAnnotating, false);
+    EXPECT_FALSE(preferences.showInDock()) << "a failed write must not turn values into defaults";
+    EXPECT_EQ(preferences.value(lastCheck).toString(), checkedAt) << "a stored time is kept";
+    EXPECT_FALSE(preferences.autoStartAnnotating()) << "the unsaved change is still what counts";
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    EXPECT_FALSE(preferences.showInDock());
+    EXPECT_EQ(preferences.value(lastCheck).toString(), checkedAt);
+    preferences.setBool(prefkeys::moveUserDeclined, true);
+    Preferences reread(path);
+    EXPECT_FALSE(reread.autoStartAnnotating()) << "written once the file could be written again";
+    EXPECT_TRUE(reread.moveUserDeclined()) << "later writes work again";
+    EXPECT_FALSE(reread.showInDock());
 }
