@@ -56,16 +56,20 @@ QStringList argumentsOf(int argc, char* argv[]) {
 
 // Hands the launch's command to the running instance, or makes this process the instance.
 // Returns the exit status when this process is done.
+// A relaunch carries the secret the instance it replaces made; any other value (or one
+// that instance no longer expects) makes this an ordinary launch.
 std::optional<int> claimInstance(SingleInstance& instance, const markora::RemoteCommand& command,
-                                 bool relaunched) {
+                                 const QByteArray& handOverSecret) {
     using Outcome = SingleInstance::Outcome;
-    SingleInstance::Result result;
-    if (relaunched)
-        result = instance.takeOver();
-    else if (command.verb == markora::RemoteCommand::Verb::quit)
-        result = instance.send(command.toLine(), instanceTimeout);
-    else
-        result = instance.sendOrServe(command.toLine(), instanceTimeout);
+    SingleInstance::Result result{Outcome::refused, {}, {}};
+    if (!handOverSecret.isEmpty())
+        result = instance.takeOver(handOverSecret);
+    if (result.outcome == Outcome::refused) {
+        if (command.verb == markora::RemoteCommand::Verb::quit)
+            result = instance.send(command.toLine(), instanceTimeout);
+        else
+            result = instance.sendOrServe(command.toLine(), instanceTimeout);
+    }
 
     switch (result.outcome) {
     case Outcome::serving:
@@ -82,6 +86,7 @@ std::optional<int> claimInstance(SingleInstance& instance, const markora::Remote
         std::fprintf(stderr, "markora: %s\n", qPrintable(result.error));
         return 1;
     case Outcome::failed:
+    case Outcome::refused:
         break;
     }
     std::fprintf(stderr,
@@ -110,7 +115,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Read once and dropped, so that nothing this process starts inherits it.
-    const bool relaunched = qEnvironmentVariableIsSet(markora::platform::relaunchVariable);
+    const QByteArray handOverSecret = qgetenv(markora::platform::relaunchVariable);
     qunsetenv(markora::platform::relaunchVariable);
 
     std::unique_ptr<SingleInstance> instance;
@@ -118,7 +123,7 @@ int main(int argc, char* argv[]) {
         QString error;
         if (const auto folder = SingleInstance::defaultFolder(&error)) {
             instance = std::make_unique<SingleInstance>(*folder);
-            if (const auto status = claimInstance(*instance, request.command, relaunched))
+            if (const auto status = claimInstance(*instance, request.command, handOverSecret))
                 return *status;
         } else {
             std::fprintf(stderr, "markora: %s; a second launch will start a second instance\n",

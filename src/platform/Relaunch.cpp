@@ -27,8 +27,13 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
     QProcess process;
     process.setProgram(executable);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Tells the new instance to take the socket over rather than hand over to this one.
-    environment.insert(QString::fromLatin1(relaunchVariable), QStringLiteral("1"));
+    SingleInstance* instance = SingleInstance::current();
+    // Tells the new instance to take the socket over rather than hand over to this one,
+    // with a secret only this instance knows: an inherited variable takes nothing over.
+    environment.remove(QString::fromLatin1(relaunchVariable));
+    if (instance)
+        environment.insert(QString::fromLatin1(relaunchVariable),
+                           QString::fromLatin1(instance->prepareHandOver()));
     process.setProcessEnvironment(environment);
     const bool started = process.startDetached();
     relaunching = started;
@@ -38,7 +43,6 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
             beforeQuit();
         QCoreApplication::quit();
     };
-    SingleInstance* instance = SingleInstance::current();
     if (started && instance) {
         instance->whenHandedOver(handOverTimeout, std::move(finish));
         return;

@@ -20,7 +20,8 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit);
 // (saved drawings) is for that instance.
 bool isRelaunching();
 
-// Set in the environment of a relaunched instance; read (and removed) at start-up.
+// Set in the environment of a relaunched instance to the secret that lets it take the
+// running instance's place; read (and removed) at start-up.
 inline constexpr const char* relaunchVariable = "MARKORA_RELAUNCH";
 
 } // namespace markora::platform

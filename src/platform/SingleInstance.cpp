@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <utility>
 
 namespace markora::platform {
@@ -29,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 // finishes cannot hold a slot.
 constexpr std::chrono::milliseconds lineDeadline{3000};
 constexpr std::chrono::milliseconds retryStep{25};
+// What a relaunched instance sends, followed by the secret its predecessor gave it.
+constexpr QByteArrayView handOverRequest{"handover "};
+constexpr int handOverSecretBytes = 32;
 
 SingleInstance* currentInstance = nullptr;
 
@@ -326,7 +331,7 @@ SingleInstance::Result SingleInstance::sendOrServe(const QByteArray& line,
     }
 }
 
-SingleInstance::Result SingleInstance::takeOver() {
+SingleInstance::Result SingleInstance::takeOver(const QByteArray& secret) {
     QString error;
     if (tryLock()) {
         // The old instance is gone already; whatever it left behind is stale.
@@ -335,6 +340,13 @@ SingleInstance::Result SingleInstance::takeOver() {
         becomeCurrent();
         return {Outcome::serving, {}, {}};
     }
+    // A live instance gives its socket up only to the process it started itself.
+    QByteArray reply;
+    if (secret.isEmpty() ||
+        exchange(handOverRequest.toByteArray() + secret, lineDeadline, &reply) != Probe::answered ||
+        reply != "ok")
+        return {Outcome::refused, reply,
+                QStringLiteral("the running Markora did not hand its place over")};
     // Listen beside the old socket, then rename over it: the path never stops leading to
     // a listening instance.
     const QString staging =
@@ -404,13 +416,17 @@ void SingleInstance::acceptConnections() {
                 }
                 return;
             }
-            const QByteArray raw = socket->readLine(maxLineLength);
+            // readLine's limit counts the terminating zero of its buffer.
+            const QByteArray raw = socket->readLine(maxLineLength + 1);
             QPointer<QLocalSocket> guard(socket);
             QByteArray reply;
+            const QByteArray line = raw.trimmed();
             if (!raw.endsWith('\n'))
                 reply = "error line too long";
+            else if (line.startsWith(handOverRequest))
+                reply = answerHandOver(line.mid(handOverRequest.size()));
             else
-                reply = m_handler ? m_handler(raw.trimmed()) : QByteArray("error not ready");
+                reply = m_handler ? m_handler(line) : QByteArray("error not ready");
             if (!guard)
                 return;
             socket->write(reply.left(maxLineLength - 1) + '\n');
@@ -419,6 +435,27 @@ void SingleInstance::acceptConnections() {
             socket->disconnectFromServer();
         });
     }
+}
+
+QByteArray SingleInstance::prepareHandOver() {
+    QByteArray bytes(handOverSecretBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                          handOverSecretBytes / sizeof(quint32));
+    m_handOverSecret = bytes.toHex();
+    return m_handOverSecret;
+}
+
+QByteArray SingleInstance::answerHandOver(const QByteArray& secret) {
+    // Compared in full whatever the content, so the time taken tells nothing.
+    unsigned char difference = m_handOverSecret.isEmpty() ||
+                               secret.size() != m_handOverSecret.size();
+    for (qsizetype i = 0; i < std::min(secret.size(), m_handOverSecret.size()); ++i)
+        difference |= static_cast<unsigned char>(secret[i] ^ m_handOverSecret[i]);
+    if (difference != 0)
+        return QByteArrayLiteral("error no hand-over");
+    // One secret, one hand-over.
+    m_handOverSecret.clear();
+    return QByteArrayLiteral("ok");
 }
 
 void SingleInstance::whenHandedOver(std::chrono::milliseconds timeout,

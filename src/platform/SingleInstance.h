@@ -39,6 +39,7 @@ public:
         noInstance, // nobody serves (send only)
         noAnswer,   // an instance is there but did not answer in time
         failed,     // see `error`
+        refused,    // the running instance did not expect this hand-over
     };
     struct Result {
         Outcome outcome = Outcome::failed;
@@ -66,14 +67,20 @@ public:
     // Sends `line` to the running instance without ever becoming one.
     Result send(const QByteArray& line, std::chrono::milliseconds timeout);
     // Becomes the instance in place of one that is about to quit (a relaunch): serves at
-    // once, and takes the lock as soon as the old instance lets go of it.
-    Result takeOver();
+    // once, and takes the lock as soon as the old instance lets go of it. Only the
+    // instance that started this process can let it: `secret` must be the one that
+    // instance made with `prepareHandOver`. Refused (`Outcome::refused`), the socket stays
+    // with the running instance and the launch is an ordinary later one.
+    Result takeOver(const QByteArray& secret);
 
     // Starts answering connections (needs the application object). Every complete line
     // goes to `handler`, whose answer is sent back before the connection closes.
     void startServing(Handler handler);
     bool holdsLock() const { return m_lockFd >= 0 && m_lockHeld; }
 
+    // For a relaunch: a new secret that the instance this one starts hands back to take
+    // the socket over. Secrets made earlier no longer count.
+    QByteArray prepareHandOver();
     // For a relaunch: runs `then` once another instance serves the socket, or after
     // `timeout`; from now on this instance leaves the socket alone when it ends.
     void whenHandedOver(std::chrono::milliseconds timeout, std::function<void()> then);
@@ -90,6 +97,8 @@ private:
     bool servesSocketPath() const;
     void acceptConnections();
     void becomeCurrent();
+    // The answer to a hand-over request, which never reaches the handler.
+    QByteArray answerHandOver(const QByteArray& secret);
 
     QString m_folder;
     int m_lockFd = -1;
@@ -98,6 +107,7 @@ private:
     dev_t m_socketDevice = 0;
     ino_t m_socketInode = 0;
     bool m_handingOver = false;
+    QByteArray m_handOverSecret;
     int m_openConnections = 0;
     Handler m_handler;
     QSocketNotifier* m_notifier = nullptr;

@@ -159,7 +159,8 @@ TEST_F(SingleInstanceTest, ARelaunchTakesTheSocketOverWithoutAGapAndKeepsIt) {
     old->startServing([](const QByteArray&) { return QByteArrayLiteral("old"); });
 
     SingleInstance fresh(folder());
-    ASSERT_EQ(fresh.takeOver().outcome, Outcome::serving);
+    const QByteArray secret = old->prepareHandOver();
+    ASSERT_EQ(whileServing([&] { return fresh.takeOver(secret); }).outcome, Outcome::serving);
     fresh.startServing([](const QByteArray&) { return QByteArrayLiteral("new"); });
     EXPECT_FALSE(fresh.holdsLock()) << "the old instance still runs";
 
@@ -181,6 +182,29 @@ TEST_F(SingleInstanceTest, ARelaunchTakesTheSocketOverWithoutAGapAndKeepsIt) {
     EXPECT_EQ(afterwards.reply, "new");
 }
 
+TEST_F(SingleInstanceTest, ARelaunchWithoutTheRunningInstancesSecretIsAnOrdinaryLaunch) {
+    SingleInstance running(folder());
+    ASSERT_EQ(running.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    running.startServing([](const QByteArray&) { return QByteArrayLiteral("running"); });
+    const ino_t served = inodeOf(running.socketPath());
+    const QByteArray secret = running.prepareHandOver();
+    const QByteArray forged = QByteArray(secret).replace(0, 1, secret.startsWith('0') ? "1" : "0");
+
+    // Secrets the running instance never made: none takes its socket.
+    for (const QByteArray& claimed : {QByteArray("1"), QByteArray(), forged}) {
+        SingleInstance stranger(folder());
+        const auto result = whileServing([&] { return stranger.takeOver(claimed); });
+        EXPECT_EQ(result.outcome, Outcome::refused) << claimed.constData();
+        EXPECT_EQ(inodeOf(running.socketPath()), served) << claimed.constData();
+    }
+    // The real one works once.
+    SingleInstance relaunched(folder());
+    EXPECT_EQ(whileServing([&] { return relaunched.takeOver(secret); }).outcome, Outcome::serving);
+    relaunched.startServing([](const QByteArray&) { return QByteArrayLiteral("relaunched"); });
+    SingleInstance again(folder());
+    EXPECT_EQ(whileServing([&] { return again.takeOver(secret); }).outcome, Outcome::refused);
+}
+
 TEST_F(SingleInstanceTest, LinesAreBoundedAndPeersThatNeverFinishAreDropped) {
     SingleInstance instance(folder());
     ASSERT_EQ(instance.sendOrServe("reopen", 2s).outcome, Outcome::serving);
@@ -197,6 +221,9 @@ TEST_F(SingleInstanceTest, LinesAreBoundedAndPeersThatNeverFinishAreDropped) {
                   return rawExchange(path, QByteArray(SingleInstance::maxLineLength, 'y') + '\n');
               }),
               "error line too long\n");
+    const QByteArray longest(SingleInstance::maxLineLength - 1, 'z');
+    EXPECT_EQ(whileServing([&] { return rawExchange(path, longest + '\n'); }), "ok\n")
+        << "a line of the allowed length, newline included, is taken";
     QElapsedTimer slow;
     slow.start();
     EXPECT_EQ(whileServing([path] { return rawExchange(path, "toggl"); }), "")
@@ -204,7 +231,8 @@ TEST_F(SingleInstanceTest, LinesAreBoundedAndPeersThatNeverFinishAreDropped) {
     EXPECT_LT(slow.elapsed(), 10000);
     EXPECT_EQ(whileServing([path] { return rawExchange(path, QByteArray("\x00\xff\n", 3)); }),
               "ok\n");
-    EXPECT_EQ(received.size(), 1) << "only the complete line reached the handler";
+    EXPECT_EQ(received, (QList<QByteArray>{longest, QByteArray("\x00\xff", 2)}))
+        << "only the complete lines reached the handler";
 }
 
 TEST_F(SingleInstanceTest, AnotherUserCannotReachTheInstance) {
