@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <algorithm>
 #include <utility>
 
 namespace markora::platform {
@@ -447,8 +447,8 @@ QByteArray SingleInstance::prepareHandOver() {
 
 QByteArray SingleInstance::answerHandOver(const QByteArray& secret) {
     // Compared in full whatever the content, so the time taken tells nothing.
-    unsigned char difference = m_handOverSecret.isEmpty() ||
-                               secret.size() != m_handOverSecret.size();
+    unsigned char difference =
+        m_handOverSecret.isEmpty() || secret.size() != m_handOverSecret.size();
     for (qsizetype i = 0; i < std::min(secret.size(), m_handOverSecret.size()); ++i)
         difference |= static_cast<unsigned char>(secret[i] ^ m_handOverSecret[i]);
     if (difference != 0)

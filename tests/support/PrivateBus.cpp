@@ -11,12 +11,12 @@ namespace {
 // A session bus that activates nothing: no <servicedir>, no standard service folders and
 // no included configuration from the machine.
 QByteArray configuration(const QString& socketFolder) {
-    return QByteArrayLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>session</type>\n"
-               "  <listen>unix:dir=") +
+    return QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                             "Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:dir=") +
            socketFolder.toUtf8() +
            QByteArrayLiteral("</listen>\n"
                              "  <auth>EXTERNAL</auth>\n"
@@ -58,7 +58,8 @@ PrivateBus::PrivateBus() {
         // Its log holds warnings too; the address is a whole line of its own.
         const QString printed = m_daemon.log();
         for (const QString& line : printed.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("unix:")) && printed.contains(line + QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("unix:")) &&
+                printed.contains(line + QLatin1Char('\n'))) {
                 m_address = line;
                 return;
             }

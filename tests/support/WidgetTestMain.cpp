@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     qunsetenv("WAYLAND_DISPLAY");
     QTemporaryDir home;
     for (const auto* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                              "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
+                             "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
         const QString path = home.filePath(QString::fromLatin1(name));
         QDir().mkpath(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

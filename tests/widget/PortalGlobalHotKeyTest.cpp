@@ -112,8 +112,10 @@ protected:
     }
 
     PrivateBus bus;
-    QDBusConnection portalBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
-    QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    QDBusConnection portalBus =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
+    QDBusConnection clientBus =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
     std::unique_ptr<FakeShortcutsPortal> portal;
 };
 
