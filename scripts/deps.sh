@@ -19,6 +19,8 @@ test_packages=(
     dpkg-dev desktop-file-utils appstream man-db openssl
     sway grim wtype wl-clipboard xwayland
     dbus-daemon
+    # What a GNOME desktop has installed: the tests must pass beside it, never reach it.
+    xdg-desktop-portal xdg-desktop-portal-gnome
 )
 package_packages=(dpkg-dev lintian)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.
