@@ -10,6 +10,10 @@ bool applyDisplaySession(const DisplayEnvironment& env, DisplaySession session) 
         choseThePlatform = env.forcedPlatform.isEmpty();
         qputenv("QT_QPA_PLATFORM", "wayland");
         qputenv("QT_WAYLAND_SHELL_INTEGRATION", "markora-layer-shell");
+        // Qt's Wayland client otherwise moves every window to its screen's origin, and a
+        // layer surface's margins come from the window's place: the toolbar, its panels and
+        // the toast would all sit in the top-left corner.
+        qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
     } else if (session == DisplaySession::xwayland) {
         choseThePlatform = env.forcedPlatform.isEmpty();
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -97,6 +98,27 @@ protected:
 
     WaylandSession session;
 };
+
+// As on X11: the toolbar at the top centre of its output, not where the compositor puts
+// a surface that says nothing about its place.
+TEST_F(WaylandApp, TheToolbarSitsAtTheTopCentreOfItsOutput) {
+    haveBeenToldHowToBindTheToggle();
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const auto swatch = redSwatchCentre();
+    ASSERT_TRUE(swatch) << app.log().toStdString();
+    const QImage screen = session.grabScreen();
+    // The desktop's own colour where nothing of ours ever is: the top of the second output.
+    const QRgb desktop = screen.pixel(secondOutput.right() - 10, 10);
+    const int left = swatch->x() - swatchCentreX(1);
+    int right = swatch->x();
+    for (int x = swatch->x(); x <= firstOutput.right(); ++x)
+        if (screen.pixel(x, swatch->y()) != desktop)
+            right = x;
+    const int gapLeft = left - firstOutput.left();
+    const int gapRight = firstOutput.right() - right;
+    EXPECT_LE(std::abs(gapLeft - gapRight), 4)
+        << "toolbar from x " << left << " to " << right << "\n" << app.log().toStdString();
+}
 
 TEST_F(WaylandApp, AToolPickedOnTheToolbarDrawsInItsOwnWay) {
     haveBeenToldHowToBindTheToggle();
