@@ -2,8 +2,8 @@
 
 #include "desktop/DesktopEntry.h"
 #include "shared/AppInfo.h"
+#include "shared/ThisCopy.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -17,20 +17,12 @@ LoginItem::LoginItem(QString autostartFolder, QString applicationId, QString exe
 
 LoginItem LoginItem::forThisCopy() {
     return LoginItem(defaultAutostartFolder(), QString::fromLatin1(appinfo::applicationId),
-                     runningExecutable());
+                     thisCopyPath());
 }
 
 QString LoginItem::defaultAutostartFolder() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("autostart"));
-}
-
-QString LoginItem::runningExecutable() {
-    // An AppImage runs from a temporary mount; the file the user keeps is $APPIMAGE.
-    const QString image = qEnvironmentVariable("APPIMAGE");
-    if (!image.isEmpty() && QDir::isAbsolutePath(image) && QFile::exists(image))
-        return QDir::cleanPath(image);
-    return QCoreApplication::applicationFilePath();
 }
 
 QString LoginItem::entryPath() const {

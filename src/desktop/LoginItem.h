@@ -9,11 +9,9 @@ namespace markora {
 class LoginItem {
 public:
     LoginItem(QString autostartFolder, QString applicationId, QString executable);
-    // For the running copy, in the user's autostart folder.
+    // For this copy (shared/ThisCopy.h), in the user's autostart folder.
     static LoginItem forThisCopy();
     static QString defaultAutostartFolder();
-    // The file that starts this copy: the AppImage it runs from, or else the executable.
-    static QString runningExecutable();
 
     QString entryPath() const;
     // Whether an entry is there and not switched off (Hidden=true, as desktops write it).

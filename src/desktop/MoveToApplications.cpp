@@ -1,10 +1,10 @@
 #include "desktop/MoveToApplications.h"
 
 #include "desktop/DesktopEntry.h"
-#include "desktop/LoginItem.h"
 #include "platform/Relaunch.h"
 #include "shared/AppInfo.h"
 #include "shared/Preferences.h"
+#include "shared/ThisCopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,7 +82,7 @@ MoveToApplications::MoveToApplications(Preferences& preferences, Places places)
     , m_places(std::move(places)) {}
 
 MoveToApplications::Places MoveToApplications::placesOfThisCopy() {
-    return {LoginItem::runningExecutable(), QDir::homePath(),
+    return {thisCopyPath(), QDir::homePath(),
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                 .filePath(QStringLiteral("applications")),
             QString::fromLatin1(appinfo::applicationId)};
