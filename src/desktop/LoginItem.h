@@ -18,6 +18,10 @@ public:
     bool isEnabled() const;
     // Writes or removes the entry; false with `error` set when that failed.
     bool setEnabled(bool enabled, QString* error);
+    // After this copy moved from `oldExecutable`: an entry that started the old place starts
+    // this item's executable instead, switched on or off as it was. Any other entry stays as
+    // it is. False with `error` set when the entry could not be rewritten.
+    bool takeOverFrom(const QString& oldExecutable, QString* error);
 
 private:
     QString m_folder;
