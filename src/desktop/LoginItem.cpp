@@ -2,8 +2,8 @@
 
 #include "desktop/DesktopEntry.h"
 #include "shared/AppInfo.h"
+#include "shared/ThisCopy.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -17,20 +17,12 @@ LoginItem::LoginItem(QString autostartFolder, QString applicationId, QString exe
 
 LoginItem LoginItem::forThisCopy() {
     return LoginItem(defaultAutostartFolder(), QString::fromLatin1(appinfo::applicationId),
-                     runningExecutable());
+                     thisCopyPath());
 }
 
 QString LoginItem::defaultAutostartFolder() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("autostart"));
-}
-
-QString LoginItem::runningExecutable() {
-    // An AppImage runs from a temporary mount; the file the user keeps is $APPIMAGE.
-    const QString image = qEnvironmentVariable("APPIMAGE");
-    if (!image.isEmpty() && QDir::isAbsolutePath(image) && QFile::exists(image))
-        return QDir::cleanPath(image);
-    return QCoreApplication::applicationFilePath();
 }
 
 QString LoginItem::entryPath() const {
@@ -49,6 +41,34 @@ bool LoginItem::isEnabled() const {
             return false;
     }
     return true;
+}
+
+bool LoginItem::takeOverFrom(const QString& oldExecutable, QString* error) {
+    QFile file(entryPath());
+    // Absent, or far larger than any entry of ours: nothing to take over.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+        return true;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const auto oldExec = desktopentry::quoteExecArgument(oldExecutable);
+    const auto newExec = desktopentry::quoteExecArgument(m_executable);
+    if (!oldExec)
+        return true;
+    const QByteArray oldLine = "Exec=" + oldExec->toUtf8();
+    bool changed = false;
+    for (QByteArray& line : lines) {
+        if (line.trimmed() != oldLine)
+            continue;
+        if (!newExec) {
+            *error = QStringLiteral("Markora's path cannot be written into a desktop entry: %1")
+                         .arg(m_executable);
+            return false;
+        }
+        line = "Exec=" + newExec->toUtf8();
+        changed = true;
+    }
+    return !changed ||
+           desktopentry::writeEntry(entryPath(), QString::fromUtf8(lines.join('\n')), error);
 }
 
 bool LoginItem::setEnabled(bool enabled, QString* error) {

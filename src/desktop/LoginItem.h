@@ -9,17 +9,19 @@ namespace markora {
 class LoginItem {
 public:
     LoginItem(QString autostartFolder, QString applicationId, QString executable);
-    // For the running copy, in the user's autostart folder.
+    // For this copy (shared/ThisCopy.h), in the user's autostart folder.
     static LoginItem forThisCopy();
     static QString defaultAutostartFolder();
-    // The file that starts this copy: the AppImage it runs from, or else the executable.
-    static QString runningExecutable();
 
     QString entryPath() const;
     // Whether an entry is there and not switched off (Hidden=true, as desktops write it).
     bool isEnabled() const;
     // Writes or removes the entry; false with `error` set when that failed.
     bool setEnabled(bool enabled, QString* error);
+    // After this copy moved from `oldExecutable`: an entry that started the old place starts
+    // this item's executable instead, switched on or off as it was. Any other entry stays as
+    // it is. False with `error` set when the entry could not be rewritten.
+    bool takeOverFrom(const QString& oldExecutable, QString* error);
 
 private:
     QString m_folder;

@@ -5,6 +5,7 @@
 #include "platform/Relaunch.h"
 #include "shared/AppInfo.h"
 #include "shared/Preferences.h"
+#include "shared/ThisCopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,11 +62,44 @@ void alertMoveFailed(const QString& informativeText) {
     alert.exec();
 }
 
+// The file `path` names itself: its folder resolved, a link at the end not followed. What
+// the trash would take when given `path`.
+QString entryItself(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
+}
+
+// Whether sending `path` to the trash would take the file `running` runs from.
+bool isTheRunningFile(const QString& path, const QString& running) {
+    const QString file = QFileInfo(running).canonicalFilePath();
+    return !file.isEmpty() && entryItself(path) == file;
+}
+
 void relaunchFrom(const QString& newExecutable, const QString& oldExecutable) {
-    platform::relaunchFrom(newExecutable, [oldExecutable] {
-        // A copy that cannot go to the trash simply stays.
-        QFile::moveToTrash(oldExecutable);
+    platform::relaunchFrom(newExecutable, [newExecutable, oldExecutable] {
+        // A copy that cannot go to the trash simply stays; one that is the moved copy under
+        // another name (through a link) always does.
+        if (!isTheRunningFile(oldExecutable, newExecutable))
+            QFile::moveToTrash(oldExecutable);
     });
+}
+
+// Puts back what `moveToTrash` sent to `pathInTrash`, with its record in the trash.
+void restoreFromTrash(const QString& pathInTrash, const QString& originalPath) {
+    if (!QFile::rename(pathInTrash, originalPath))
+        return;
+    const QFileInfo trashed(pathInTrash);
+    QFile::remove(QDir::cleanPath(trashed.absolutePath() + QStringLiteral("/../info/") +
+                                  trashed.fileName() + QStringLiteral(".trashinfo")));
+}
+
+bool copyWhole(const QString& from, const QString& to, QString* error) {
+    QFile original(from);
+    if (original.copy(to))
+        return true;
+    *error = original.errorString();
+    return false;
 }
 
 QString cleanAbsolute(const QString& path) {
@@ -78,14 +112,15 @@ MoveToApplications::MoveToApplications(Preferences& preferences, Places places)
     : ask(askWithAlert)
     , showMoveFailure(alertMoveFailed)
     , relaunchFromNewLocation(relaunchFrom)
+    , copyFile(copyWhole)
     , m_preferences(preferences)
     , m_places(std::move(places)) {}
 
 MoveToApplications::Places MoveToApplications::placesOfThisCopy() {
-    return {LoginItem::runningExecutable(), QDir::homePath(),
+    return {thisCopyPath(), QDir::homePath(),
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                 .filePath(QStringLiteral("applications")),
-            QString::fromLatin1(appinfo::applicationId)};
+            QString::fromLatin1(appinfo::applicationId), LoginItem::defaultAutostartFolder()};
 }
 
 bool MoveToApplications::isDevelopmentBuild(const QString& executable) {
@@ -100,13 +135,25 @@ bool MoveToApplications::isDevelopmentBuild(const QString& executable) {
 }
 
 bool MoveToApplications::isInApplicationsFolder(const QString& executable, const QString& home) {
-    const QString path = cleanAbsolute(executable);
+    // A linked home or Applications folder gives one place two names; Markora runs under
+    // the resolved one. Both the written and the resolved names count.
+    QStringList paths{cleanAbsolute(executable)};
+    if (const QString resolved = QFileInfo(executable).canonicalFilePath(); !resolved.isEmpty())
+        paths << resolved;
     const QString cleanHome = QDir::cleanPath(home);
-    for (const QString& prefix :
-         {QStringLiteral("/usr/"), QStringLiteral("/opt/"), cleanHome + QStringLiteral("/Applications/"),
-          cleanHome + QStringLiteral("/.local/bin/")}) {
-        if (path.startsWith(prefix))
-            return true;
+    QStringList folders{QStringLiteral("/usr"), QStringLiteral("/opt"),
+                        cleanHome + QStringLiteral("/Applications"),
+                        cleanHome + QStringLiteral("/.local/bin")};
+    for (const QString& folder : QStringList(folders)) {
+        if (const QString resolved = QFileInfo(folder).canonicalFilePath();
+            !resolved.isEmpty() && resolved != folder)
+            folders << resolved;
+    }
+    for (const QString& path : paths) {
+        for (const QString& folder : folders) {
+            if (path.startsWith(folder + QLatin1Char('/')))
+                return true;
+        }
     }
     return false;
 }
@@ -146,42 +193,63 @@ void MoveToApplications::promptToMoveIfNeeded() {
 bool MoveToApplications::moveToApplications() {
     const QString source = cleanAbsolute(m_places.executable);
     const QString name = QFileInfo(source).fileName();
-    const auto destination = applicationsDestination(m_places.home, name);
-    if (!destination) {
-        showMoveFailure(QStringLiteral("Couldn't find a writable Applications folder."));
+    const QString folder = QDir(m_places.home).filePath(QStringLiteral("Applications"));
+    const bool hadFolder = QFileInfo::exists(folder) || QFileInfo(folder).isSymLink();
+    const auto fail = [&](const QString& informativeText) {
+        // Only a folder this move made, and only while it is empty.
+        if (!hadFolder)
+            QDir().rmdir(folder);
+        showMoveFailure(informativeText);
         return false;
-    }
+    };
+    const auto destination = applicationsDestination(m_places.home, name);
+    if (!destination)
+        return fail(QStringLiteral("Couldn't find a writable Applications folder."));
+    // Through a link the destination can be the very file that runs: never trash that.
+    if (isTheRunningFile(*destination, source))
+        return fail(QStringLiteral("Markora is already in the Applications folder."));
+
     const QString failurePrefix = QStringLiteral("Couldn't move Markora: ");
-    if (QFileInfo(*destination).exists() || QFileInfo(*destination).isSymLink()) {
-        QFile existing(*destination);
-        if (!existing.moveToTrash()) {
-            showMoveFailure(failurePrefix + existing.errorString());
-            return false;
-        }
-    }
-    // Copied under a passing name and renamed into place, so that a failed copy never
-    // leaves half a file where Markora is expected.
+    // Copied beside the destination under a passing name, so that until the copy is whole
+    // nothing else changes and a failed copy never leaves half a file where Markora is
+    // expected.
     const QString partial = *destination + QStringLiteral(".partial");
     QFile::remove(partial);
-    QFile original(source);
-    if (!original.copy(partial)) {
-        const QString reason = original.errorString();
+    QString reason;
+    if (!copyFile(source, partial, &reason)) {
         QFile::remove(partial);
-        showMoveFailure(failurePrefix + reason);
-        return false;
+        return fail(failurePrefix + reason);
     }
     QFile copy(partial);
     const auto executable = QFile::ExeOwner | QFile::ExeUser;
-    if (!copy.setPermissions(original.permissions() | QFile::ReadOwner | QFile::WriteOwner |
-                             executable) ||
-        !copy.rename(*destination)) {
-        const QString reason = copy.errorString();
+    if (!copy.setPermissions(QFile(source).permissions() | QFile::ReadOwner | QFile::WriteOwner |
+                             executable)) {
+        reason = copy.errorString();
         QFile::remove(partial);
-        showMoveFailure(failurePrefix + reason);
-        return false;
+        return fail(failurePrefix + reason);
     }
-    // The applications menu learns of the new place; a menu entry that cannot be written
-    // does not stop the move.
+    // Only now does an item in the way go to the trash, and it comes back if the copy
+    // cannot take its place.
+    QString trashedAs;
+    if (QFileInfo(*destination).exists() || QFileInfo(*destination).isSymLink()) {
+        QFile existing(*destination);
+        if (!existing.moveToTrash()) {
+            reason = existing.errorString();
+            QFile::remove(partial);
+            return fail(failurePrefix + reason);
+        }
+        trashedAs = existing.fileName();
+    }
+    if (!copy.rename(*destination)) {
+        reason = copy.errorString();
+        if (!trashedAs.isEmpty())
+            restoreFromTrash(trashedAs, *destination);
+        QFile::remove(partial);
+        return fail(failurePrefix + reason);
+    }
+
+    // The applications menu and a login item that started the old place learn of the new
+    // one; an entry that cannot be written does not stop the move.
     QString error;
     if (const auto entry =
             desktopentry::applicationEntry(*destination, m_places.applicationId, false);
@@ -190,6 +258,11 @@ bool MoveToApplications::moveToApplications() {
                                       .filePath(m_places.applicationId + QStringLiteral(".desktop")),
                                   *entry, &error))
         std::fprintf(stderr, "markora: no menu entry for %s: %s\n", qPrintable(*destination),
+                     qPrintable(error));
+    if (!m_places.autostartFolder.isEmpty() &&
+        !LoginItem(m_places.autostartFolder, m_places.applicationId, *destination)
+             .takeOverFrom(source, &error))
+        std::fprintf(stderr, "markora: the login item still starts %s: %s\n", qPrintable(source),
                      qPrintable(error));
     relaunchFromNewLocation(*destination, source);
     return true;

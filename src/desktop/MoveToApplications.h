@@ -18,10 +18,11 @@ public:
     enum class Answer { move, doNotMove, other };
 
     struct Places {
-        QString executable;      // the copy that runs
+        QString executable;      // this copy (shared/ThisCopy.h)
         QString home;            // the user's home folder
         QString applicationsDir; // where desktop entries go ($XDG_DATA_HOME/applications)
         QString applicationId;
+        QString autostartFolder; // where the login item lives ($XDG_CONFIG_HOME/autostart)
     };
 
     MoveToApplications(Preferences& preferences, Places places);
@@ -39,15 +40,19 @@ public:
     static std::optional<QString> applicationsDestination(const QString& home,
                                                           const QString& name);
 
-    // Trashes what is in the way, copies, writes the desktop entry and relaunches from the
-    // copy. On failure shows "Move failed" and returns false; the source stays in place.
+    // Copies beside the destination, trashes what is in the way, renames the copy into place,
+    // writes the desktop entry, points a login item of the old place at the new one and
+    // relaunches from the copy. Refuses a destination that is the running file. On failure
+    // shows "Move failed" and returns false with everything as it was.
     bool moveToApplications();
 
-    // The user's side and the relaunch, replaceable in tests.
+    // The user's side, the copying and the relaunch, replaceable in tests.
     std::function<Answer()> ask;
     std::function<void(const QString& informativeText)> showMoveFailure;
     std::function<void(const QString& newExecutable, const QString& oldExecutable)>
         relaunchFromNewLocation;
+    // Writes a copy of `from` as the new file `to`; false with `error` set when it cannot.
+    std::function<bool(const QString& from, const QString& to, QString* error)> copyFile;
 
 private:
     Preferences& m_preferences;

@@ -1,16 +1,15 @@
 #include "update/InstallationKind.h"
 
-#include <QCoreApplication>
+#include "shared/ThisCopy.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace markora::update {
 
-Installation classifyInstallation(const QString& executablePath, const QString& appImagePath,
+Installation classifyInstallation(const QString& copyPath,
                                   const std::function<bool(const QString&)>& exists) {
-    // An AppImage runs from a private mount; the file to replace is the image itself.
-    const QString path = appImagePath.isEmpty() ? executablePath : appImagePath;
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = QDir::cleanPath(copyPath);
     // Walked as text: the folders need not exist for the answer (nor be read twice).
     for (QString folder = QFileInfo(clean).path();; folder = QFileInfo(folder).path()) {
         if (exists(QDir(folder).filePath(QStringLiteral("CMakeCache.txt"))))
@@ -26,8 +25,7 @@ Installation classifyInstallation(const QString& executablePath, const QString& 
 }
 
 Installation currentInstallation() {
-    return classifyInstallation(QCoreApplication::applicationFilePath(),
-                                qEnvironmentVariable("APPIMAGE"),
+    return classifyInstallation(thisCopyPath(),
                                 [](const QString& file) { return QFileInfo::exists(file); });
 }
 

@@ -19,14 +19,13 @@ struct Installation {
     QString path; // the file an update replaces: the AppImage itself, else the executable
 };
 
-// Decides from the executable's path and $APPIMAGE (empty when not set). `exists` answers
-// whether a file exists (injectable for tests). A build tree is recognised by a
-// CMakeCache.txt in one of the executable's parent folders; system folders (/usr, /opt)
-// belong to the package manager.
-Installation classifyInstallation(const QString& executablePath, const QString& appImagePath,
+// Decides from the path of this copy (see shared/ThisCopy.h). `exists` answers whether a
+// file exists (injectable for tests). A build tree is recognised by a CMakeCache.txt in one
+// of the copy's parent folders; system folders (/usr, /opt) belong to the package manager.
+Installation classifyInstallation(const QString& copyPath,
                                   const std::function<bool(const QString&)>& exists);
 
-// The same for the running process.
+// The same for the running copy.
 Installation currentInstallation();
 
 } // namespace markora::update

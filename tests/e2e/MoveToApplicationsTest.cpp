@@ -150,3 +150,38 @@ TEST_F(MoveEndToEnd, BuildTreeAndInstalledCopiesNeverPrompt) {
     }
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Applications")));
 }
+
+TEST_F(MoveEndToEnd, AnAppImageNamedByTheCallersEnvironmentIsNeverOfferedNorTouched) {
+    // Started from a terminal that itself runs inside another AppImage: the runtime's
+    // variables name that program's file and mount, not ours.
+    const QString installed = home + QStringLiteral("/.local/bin/markora");
+    placeCopy(installed);
+    const QString other = home + QStringLiteral("/Downloads/Terminal.AppImage");
+    const QByteArray otherContents = "another program";
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(otherContents);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString otherMount = session.folder() + QStringLiteral("/.mount_Terminal");
+    ASSERT_TRUE(QDir().mkpath(otherMount + QStringLiteral("/usr/bin")));
+    session.setEnvironment(QStringLiteral("APPIMAGE"), other);
+    session.setEnvironment(QStringLiteral("APPDIR"), otherMount);
+
+    ChildProcess& app = session.launch(installed, {}, QStringLiteral("app.log"));
+    // Either the offer or, once start-up has passed the point of asking, the overlay.
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return promptShown() || visibleWindows(session, overlayTitle).size() == 1; }, 30s))
+        << app.log().toStdString();
+    EXPECT_FALSE(promptShown()) << "offered to move another program's file";
+
+    EXPECT_EQ(command({QStringLiteral("--quit")}), 0);
+    EXPECT_EQ(exitCodeOf(app.waitForExit(20s)), 0) << app.log().toStdString();
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the other file left its place";
+    EXPECT_EQ(file.readAll(), otherContents);
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Applications")));
+    EXPECT_FALSE(QFileInfo::exists(session.dataHome() + QStringLiteral("/Trash")));
+}

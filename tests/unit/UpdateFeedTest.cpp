@@ -149,27 +149,25 @@ TEST(InstallationKind, TheCopysPlaceDecidesHowItIsUpdated) {
         return file == "/home/ada/src/markora/build/CMakeCache.txt";
     };
     struct Case {
-        const char* executable;
-        const char* appImage;
+        const char* copy;
         InstallationKind kind;
         const char* path;
     };
     const Case cases[] = {
-        {"/usr/bin/markora", "", InstallationKind::package, "/usr/bin/markora"},
-        {"/opt/markora/bin/markora", "", InstallationKind::package, "/opt/markora/bin/markora"},
-        {"/home/ada/Applications/markora", "", InstallationKind::portable,
+        {"/usr/bin/markora", InstallationKind::package, "/usr/bin/markora"},
+        {"/opt/markora/bin/markora", InstallationKind::package, "/opt/markora/bin/markora"},
+        {"/home/ada/Applications/markora", InstallationKind::portable,
          "/home/ada/Applications/markora"},
-        {"/home/ada/Downloads/markora", "", InstallationKind::portable,
-         "/home/ada/Downloads/markora"},
-        {"/tmp/.mount_MarkoXYZ/usr/bin/markora", "/home/ada/Applications/Markora.AppImage",
-         InstallationKind::portable, "/home/ada/Applications/Markora.AppImage"},
-        {"/home/ada/src/markora/build/src/markora", "", InstallationKind::development,
+        {"/home/ada/Downloads/markora", InstallationKind::portable, "/home/ada/Downloads/markora"},
+        {"/home/ada/Applications/./Markora.AppImage", InstallationKind::portable,
+         "/home/ada/Applications/Markora.AppImage"},
+        {"/home/ada/src/markora/build/src/markora", InstallationKind::development,
          "/home/ada/src/markora/build/src/markora"},
     };
     for (const Case& c : cases) {
-        const Installation found = classifyInstallation(c.executable, c.appImage, buildTree);
-        EXPECT_EQ(found.kind, c.kind) << c.executable;
-        EXPECT_EQ(found.path, c.path) << c.executable;
+        const Installation found = classifyInstallation(c.copy, buildTree);
+        EXPECT_EQ(found.kind, c.kind) << c.copy;
+        EXPECT_EQ(found.path, c.path) << c.copy;
     }
 }
 

@@ -144,7 +144,12 @@ namespace {
 class MoveTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The trash of a file on the disk of the home folder is the one under XDG_DATA_HOME:
+        // with the test's home that holds wherever the machine keeps /tmp.
+        savedHome = qgetenv("HOME");
         home = dir.filePath("home");
+        qputenv("HOME", home.toLocal8Bit());
+        trashedBefore = trashed();
         QDir().mkpath(home + "/Downloads");
         source = home + "/Downloads/Markora.AppImage";
         QFile file(source);
@@ -154,9 +159,26 @@ protected:
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    void TearDown() override { qputenv("HOME", savedHome); }
+
+    static QStringList trashed() {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                    "/Trash/files")
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+
+    // What went to the trash during the test, by name.
+    std::string newlyTrashed() const {
+        QStringList added = trashed();
+        for (const QString& name : trashedBefore)
+            added.removeOne(name);
+        return added.join(' ').toStdString();
+    }
+
     MoveToApplications make() {
-        MoveToApplications move(preferences, {source, home, home + "/.local/share/applications",
-                                              QStringLiteral("io.github.markora.Markora")});
+        MoveToApplications move(preferences,
+                                {source, home, home + "/.local/share/applications",
+                                 QStringLiteral("io.github.markora.Markora"), autostartFolder});
         move.ask = [this] {
             ++asked;
             return answer;
@@ -169,9 +191,12 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray savedHome;
     Preferences preferences{dir.filePath("prefs.ini")};
     QString home;
     QString source;
+    QString autostartFolder;
+    QStringList trashedBefore;
     MoveToApplications::Answer answer = MoveToApplications::Answer::move;
     int asked = 0;
     QStringList failures;
@@ -264,4 +289,99 @@ TEST_F(MoveTest, FailuresSayWhyAndKeepTheSource) {
     EXPECT_GT(failures[0].size(), QString("Couldn't move Markora: ").size());
     EXPECT_FALSE(QFileInfo::exists(home + "/Applications/Markora.AppImage"));
     EXPECT_TRUE(relaunched.isEmpty());
+}
+
+TEST_F(MoveTest, ACopyAlreadyInsideThroughALinkedFolderIsNeitherOfferedNorTrashed) {
+    // Markora runs under its resolved path, which a linked home or Applications folder hides.
+    const QString downloaded = source;
+    const struct {
+        const char* what;
+        bool linkedHome;
+    } layouts[] = {{"a linked Applications folder", false}, {"a linked home", true}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const QString root =
+            dir.filePath(layout.linkedHome ? "linked-home" : "linked-applications");
+        const QString realHome = root + "/home";
+        if (layout.linkedHome) {
+            ASSERT_TRUE(QDir().mkpath(realHome + "/Applications"));
+            ASSERT_TRUE(QFile::link(realHome, root + "/link"));
+            home = root + "/link";
+            source = realHome + "/Applications/Markora.AppImage";
+        } else {
+            ASSERT_TRUE(QDir().mkpath(root + "/disk/apps"));
+            ASSERT_TRUE(QDir().mkpath(realHome));
+            ASSERT_TRUE(QFile::link(root + "/disk/apps", realHome + "/Applications"));
+            home = realHome;
+            source = root + "/disk/apps/Markora.AppImage";
+        }
+        ASSERT_TRUE(QFile::copy(downloaded, source));
+
+        make().promptToMoveIfNeeded();
+        EXPECT_EQ(asked, 0) << "offered to move a copy that is already in place";
+        EXPECT_FALSE(make().moveToApplications());
+        EXPECT_EQ(readAll(source), "#!/bin/sh\n") << "the running copy went";
+        EXPECT_EQ(newlyTrashed(), "");
+        EXPECT_TRUE(relaunched.isEmpty());
+    }
+}
+
+TEST_F(MoveTest, AFailedCopyLeavesEverythingAsItWas) {
+    // An older copy is in the way, and the disk fills up half-way through the new one.
+    const QString destination = home + "/Applications/Markora.AppImage";
+    ASSERT_TRUE(QDir().mkpath(home + "/Applications"));
+    {
+        QFile older(destination);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older copy");
+    }
+    MoveToApplications move = make();
+    move.copyFile = [](const QString&, const QString& to, QString* error) {
+        QFile half(to);
+        half.open(QIODevice::WriteOnly);
+        half.write("#!/b");
+        *error = QStringLiteral("No space left on device");
+        return false;
+    };
+    EXPECT_FALSE(move.moveToApplications());
+    EXPECT_EQ(failures.join('|'), "Couldn't move Markora: No space left on device");
+    EXPECT_EQ(readAll(source), "#!/bin/sh\n");
+    EXPECT_EQ(readAll(destination), "older copy");
+    EXPECT_EQ(QDir(home + "/Applications").entryList(QDir::Files | QDir::Hidden).join(' '),
+              "Markora.AppImage");
+    EXPECT_EQ(newlyTrashed(), "");
+    EXPECT_TRUE(relaunched.isEmpty());
+}
+
+TEST_F(MoveTest, TheLoginItemFollowsTheMovedCopy) {
+    autostartFolder = dir.filePath("config/autostart");
+    const QString id = QStringLiteral("io.github.markora.Markora");
+    QString error;
+    // Switched off from the desktop's own settings: it moves along and stays off.
+    ASSERT_TRUE(LoginItem(autostartFolder, id, source).setEnabled(true, &error));
+    QFile entry(LoginItem(autostartFolder, id, source).entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::Append));
+    entry.write("Hidden=true\n");
+    entry.close();
+
+    make().promptToMoveIfNeeded();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(' ').toStdString();
+    const QString destination = home + "/Applications/Markora.AppImage";
+    const QString text = readAll(entry.fileName());
+    EXPECT_TRUE(text.contains("\nExec=\"" + destination + "\"\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains(source)) << text.toStdString();
+    EXPECT_FALSE(LoginItem(autostartFolder, id, destination).isEnabled());
+}
+
+TEST_F(MoveTest, ALoginItemOfAnotherCopyStaysAsItIs) {
+    autostartFolder = dir.filePath("config/autostart");
+    const QString id = QStringLiteral("io.github.markora.Markora");
+    const QString other = home + "/Other/markora";
+    QString error;
+    ASSERT_TRUE(LoginItem(autostartFolder, id, other).setEnabled(true, &error));
+    const QString before = readAll(LoginItem(autostartFolder, id, other).entryPath());
+
+    make().promptToMoveIfNeeded();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(' ').toStdString();
+    EXPECT_EQ(readAll(LoginItem(autostartFolder, id, other).entryPath()), before);
 }
