@@ -1,4 +1,5 @@
 #include "platform/PointerTap.h"
+#include "platform/StderrWriter.h"
 #include "platform/X11Connection.h"
 
 #include <QCursor>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +128,7 @@ public:
         m_consumed = 0;
         m_consumedSeen = 0;
         m_grabbing = false;
+        m_log = std::make_unique<StderrWriter>();
         m_receiver = new QObject;
         m_thread = std::thread([this] { run(); });
         return true;
@@ -143,6 +146,7 @@ public:
         m_connection = nullptr;
         ::close(m_wake);
         m_wake = -1;
+        m_log.reset();
         // Events still queued for the handler go with their receiver.
         delete m_receiver;
         m_receiver = nullptr;
@@ -271,11 +275,10 @@ private:
         m_grabbing = false;
         xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        std::fprintf(stderr,
-                     "markora: drawing input got no answer for %lld ms; the mouse was let go and "
-                     "presses pass through until the application responds again\n",
-                     static_cast<long long>(m_letGoAfter.count()));
-        std::fflush(stderr);
+        m_log->post("markora: drawing input got no answer for " +
+                    std::to_string(m_letGoAfter.count()) +
+                    " ms; the mouse was let go and presses pass through until the application "
+                    "responds again\n");
         route({TappedEvent::Kind::letGo, {}, {}});
     }
 
@@ -324,6 +327,8 @@ private:
     const PressDecisionObserver m_observer;
     Handler m_handler;
     QObject* m_receiver = nullptr; // lives on the main thread: the handler runs there
+    // What the tap's thread has to say; it never waits on a terminal.
+    std::unique_ptr<StderrWriter> m_log;
 
     std::mutex m_ruleMutex;
     std::shared_ptr<const PressRule> m_rule;
