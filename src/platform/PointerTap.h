@@ -49,7 +49,8 @@ struct PressDecision {
 // window; any other press reaches the window under it unchanged. Other buttons, the wheel
 // and plain motion are never watched. When the handler falls behind by more than a bound,
 // the tap gives the pointer back and lets presses through until it has caught up: a busy
-// main thread never freezes the pointer.
+// main thread never freezes the pointer. Nor does a process stopped from its terminal
+// (Ctrl+Z): the tap lets go first and takes presses again once the process goes on.
 class PointerTap {
 public:
     using Handler = std::function<void(const TappedEvent&)>;

@@ -1,4 +1,6 @@
 #include "platform/PointerTap.h"
+#include "platform/StderrWriter.h"
+#include "platform/StopSignals.h"
 #include "platform/X11Connection.h"
 
 #include <QCursor>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -77,10 +80,19 @@ xcb_render_pictformat_t argbFormat(xcb_connection_t* connection) {
 }
 
 // A passive grab of button 1 on the root window, in synchronous pointer mode: the server
-// freezes the pointer at each left press until this client says what to do with it. The
-// answer comes from a thread with a connection of its own, so the main thread's work never
-// delays it; a taken press keeps the grab (and its drags and release come here), any other
-// press is replayed to the window under it as if there had been no grab.
+// freezes the pointer at each left press until this client says what to do with it.
+xcb_generic_error_t* grabLeftButton(xcb_connection_t* connection, xcb_window_t root) {
+    return xcb_request_check(
+        connection,
+        xcb_grab_button_checked(connection, 0, root, grabbedEvents, XCB_GRAB_MODE_SYNC,
+                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1,
+                                XCB_MOD_MASK_ANY));
+}
+
+// The tap lives by that grab. The answer to each press comes from a thread with a
+// connection of its own, so the main thread's work never delays it; a taken press keeps
+// the grab (and its drags and release come here), any other press is replayed to the
+// window under it as if there had been no grab.
 class X11PointerTap final : public PointerTap {
 public:
     X11PointerTap(std::chrono::milliseconds letGoAfter, PressDecisionObserver observer)
@@ -105,11 +117,7 @@ public:
         for (int i = 0; i < screenNumber && roots.rem; ++i)
             xcb_screen_next(&roots);
         const xcb_window_t root = roots.data->root;
-        xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_button_checked(connection, 0, root, grabbedEvents,
-                                                XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                                                XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY));
-        if (error) {
+        if (xcb_generic_error_t* error = grabLeftButton(connection, root)) {
             std::fputs("markora: another program holds the left mouse button of this display; "
                        "drawing input is off\n",
                        stderr);
@@ -126,6 +134,8 @@ public:
         m_consumed = 0;
         m_consumedSeen = 0;
         m_grabbing = false;
+        m_passingOn = false;
+        m_log = std::make_unique<StderrWriter>();
         m_receiver = new QObject;
         m_thread = std::thread([this] { run(); });
         return true;
@@ -143,6 +153,7 @@ public:
         m_connection = nullptr;
         ::close(m_wake);
         m_wake = -1;
+        m_log.reset();
         // Events still queued for the handler go with their receiver.
         delete m_receiver;
         m_receiver = nullptr;
@@ -172,19 +183,60 @@ private:
     }
 
     void run() {
+        // Caught for as long as this thread can let go of the grab; when it ends, for
+        // whatever reason, a stop from the terminal stops the process at once again.
+        StopSignals stops;
         const int fd = xcb_get_file_descriptor(m_connection);
         while (!m_stop) {
             if (xcb_connection_has_error(m_connection))
                 return;
-            pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            pollfd fds[3] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}, {stops.descriptor(), POLLIN, 0}};
             const bool behind = m_consumed.load() < m_routed;
-            ::poll(fds, 2, behind ? watchIntervalMs : -1);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-                handle(*event);
-                std::free(event);
-            }
+            ::poll(fds, 3, behind ? watchIntervalMs : -1);
+            handleQueuedEvents();
+            if (fds[2].revents & POLLIN)
+                if (const int signalNumber = stops.takeRequest())
+                    stopFor(signalNumber, stops);
             watch();
         }
+    }
+
+    void handleQueuedEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            handle(*event);
+            std::free(event);
+        }
+    }
+
+    // A stopped process that kept the grab would freeze the pointer of the whole display at
+    // the next left press, until it went on. So the grab goes before the process stops, and
+    // comes back once it goes on.
+    void stopFor(int signalNumber, StopSignals& stops) {
+        xcb_ungrab_button(m_connection, XCB_BUTTON_INDEX_1, m_root, XCB_MOD_MASK_ANY);
+        // Presses the grab caught before it went are passed on, not lost; the round trip
+        // brings in every one of them.
+        m_passingOn = true;
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        handleQueuedEvents();
+        if (m_grabbing) {
+            m_grabbing = false;
+            route({TappedEvent::Kind::letGo, {}, {}});
+        }
+        // Ends a press taken and still held, and one the grab caught as it went.
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+
+        stops.stopNow(signalNumber);
+
+        // The time spent stopped is nobody's delay in taking events.
+        m_waitingSince = Clock::now();
+        if (xcb_generic_error_t* error = grabLeftButton(m_connection, m_root)) {
+            std::free(error);
+            m_log->post("markora: another program took the left mouse button while Markora was "
+                        "stopped; drawing input is off\n");
+        }
+        m_passingOn = false;
     }
 
     void handle(const xcb_generic_event_t& event) {
@@ -222,7 +274,7 @@ private:
     void decide(const xcb_button_press_event_t& press) {
         const QPoint point(press.root_x, press.root_y);
         const std::shared_ptr<const PressRule> current = rule();
-        const bool taken = current && !isStalled() && current->takesPress(point);
+        const bool taken = !m_passingOn && current && !isStalled() && current->takesPress(point);
         if (taken) {
             xcb_allow_events(m_connection, XCB_ALLOW_ASYNC_POINTER, XCB_CURRENT_TIME);
             if (const std::uint32_t cursor = current->dragCursor())
@@ -271,11 +323,10 @@ private:
         m_grabbing = false;
         xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        std::fprintf(stderr,
-                     "markora: drawing input got no answer for %lld ms; the mouse was let go and "
-                     "presses pass through until the application responds again\n",
-                     static_cast<long long>(m_letGoAfter.count()));
-        std::fflush(stderr);
+        m_log->post("markora: drawing input got no answer for " +
+                    std::to_string(m_letGoAfter.count()) +
+                    " ms; the mouse was let go and presses pass through until the application "
+                    "responds again\n");
         route({TappedEvent::Kind::letGo, {}, {}});
     }
 
@@ -324,6 +375,8 @@ private:
     const PressDecisionObserver m_observer;
     Handler m_handler;
     QObject* m_receiver = nullptr; // lives on the main thread: the handler runs there
+    // What the tap's thread has to say; it never waits on a terminal.
+    std::unique_ptr<StderrWriter> m_log;
 
     std::mutex m_ruleMutex;
     std::shared_ptr<const PressRule> m_rule;
@@ -339,6 +392,7 @@ private:
     std::atomic<uint64_t> m_consumed{0};
     // The tap's thread only.
     bool m_grabbing = false;
+    bool m_passingOn = false; // every press is passed on, whatever the rule says
     uint64_t m_consumedSeen = 0;
     Clock::time_point m_waitingSince;
 };

@@ -2,8 +2,10 @@
 #include "ToolbarLayout.h"
 #include "XSession.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 #ifndef MARKORA_TEST_WINDOW
@@ -22,6 +24,16 @@ const QRect windowFrame(1100, 300, 500, 400);
 
 QString at(const char* what, QPoint p) {
     return QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(p.x()).arg(p.y());
+}
+
+// Whether the process is in a job-control stop, as `ps` would show it.
+bool isStopped(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(") ");
+    return afterName >= 0 && line.mid(afterName + 2, 1) == "T";
 }
 
 bool hasLineStarting(const QString& log, const QString& start) {
@@ -153,6 +165,50 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, TapOverAWindow, ::testing::Values(false
                                                : std::string("NoWindowManager");
                          });
 
+// Stopped from its terminal, Markora holds no grab: left clicks reach the window under the
+// pen until it goes on, and then the pen draws again. Once per signal a terminal stops with,
+// in one session, so that each stop also follows a continue.
+class StoppedFromTheTerminal : public TapOverAWindow {};
+
+TEST_P(StoppedFromTheTerminal, LetsGoOfThePointerAndDrawsAgainWhenContinued) {
+    const struct {
+        int signalNumber;
+        const char* name;
+        QPoint click;
+        int strokeY;
+    } stops[] = {
+        {SIGTSTP, "SIGTSTP", QPoint(1200, 330), 420},
+        {SIGTTIN, "SIGTTIN", QPoint(1300, 330), 500},
+        {SIGTTOU, "SIGTTOU", QPoint(1400, 330), 580},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        app->sendSignal(stop.signalNumber);
+        ASSERT_TRUE(XSession::waitUntil([&] { return isStopped(app->pid()); }, 5s))
+            << app->log().toStdString();
+
+        click(session, stop.click);
+        EXPECT_TRUE(logContains(*window, at("press", stop.click)) &&
+                    logContains(*window, at("release", stop.click)))
+            << window->log().toStdString();
+
+        app->sendSignal(SIGCONT);
+        ASSERT_TRUE(XSession::waitUntil([&] { return !isStopped(app->pid()); }, 5s));
+        const QRect strokeArea(1140, stop.strokeY - 10, 320, 60);
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] {
+                drag(session, {QPoint(1150, stop.strokeY), QPoint(1300, stop.strokeY + 20),
+                               QPoint(1450, stop.strokeY + 40)});
+                return redPixelCount(session.grabScreen(), strokeArea) > 20;
+            },
+            10s))
+            << app->log().toStdString();
+    }
+    EXPECT_TRUE(app->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoWindowManager, StoppedFromTheTerminal, ::testing::Values(false));
+
 // The tap on its own, with a main thread that stops taking its events in the middle of a
 // press: the pointer is given back within the bound, and later presses pass through.
 TEST(PointerTap, LetsGoWhenTheMainThreadStopsTakingEvents) {
@@ -194,4 +250,48 @@ TEST(PointerTap, LetsGoWhenTheMainThreadStopsTakingEvents) {
     EXPECT_TRUE(logContains(window, QStringLiteral("press 250 400"))) << window.log().toStdString();
     EXPECT_FALSE(window.log().contains(QStringLiteral("press 300 300")));
     EXPECT_TRUE(probe.isRunning()) << "only the main thread stopped";
+}
+
+// Stopped from its terminal in the middle of a taken press, the tap lets go of the pointer
+// first: the rest of the drag reaches the window, and the main thread hears that the press
+// ended once the process goes on.
+TEST(PointerTap, LetsGoWhenStoppedInTheMiddleOfAPress) {
+    XSession session;
+    XSession::Options options;
+    options.compositor = false;
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    ChildProcess& window = session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
+                                          {QStringLiteral("100"), QStringLiteral("100"),
+                                           QStringLiteral("800"), QStringLiteral("600")},
+                                          QStringLiteral("window.log"));
+    ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
+    ChildProcess& probe = session.launch(QStringLiteral(MARKORA_TAP_PROBE),
+                                         {QStringLiteral("0"), QStringLiteral("0"),
+                                          QStringLiteral("500"), QStringLiteral("1080")},
+                                         QStringLiteral("probe.log"));
+    ASSERT_TRUE(logContains(probe, QStringLiteral("ready"))) << probe.log().toStdString();
+
+    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"),
+                     QStringLiteral("mousedown"), QStringLiteral("1")});
+    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped press 300 300")))
+        << probe.log().toStdString();
+    probe.sendSignal(SIGTSTP);
+    ASSERT_TRUE(XSession::waitUntil([&] { return isStopped(probe.pid()); }, 5s));
+
+    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("320"), QStringLiteral("310")});
+    EXPECT_TRUE(logContains(window, QStringLiteral("drag 320 310"))) << window.log().toStdString();
+    session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(logContains(window, QStringLiteral("release 320 310")))
+        << window.log().toStdString();
+
+    probe.sendSignal(SIGCONT);
+    EXPECT_TRUE(logContains(probe, QStringLiteral("tapped let go"))) << probe.log().toStdString();
+    // Taking presses again once the grab is back.
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] {
+            click(session, QPoint(250, 400));
+            return logContains(probe, QStringLiteral("tapped press 250 400"), 700ms);
+        },
+        5s))
+        << probe.log().toStdString();
 }
