@@ -1,8 +1,8 @@
 #include "shortcut/DesktopShortcutAdvice.h"
 
+#include "shared/ThisCopy.h"
 #include "shortcut/KeyCodeTable.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QRegularExpression>
@@ -85,7 +85,8 @@ QString toggleCommand(const QString& thisExecutable, const QString& foundOnPath)
 }
 
 QString toggleCommandOfThisProcess() {
-    return toggleCommand(QCoreApplication::applicationFilePath(),
+    // The file the user keeps: an AppImage's executable lies in a mount that ends with it.
+    return toggleCommand(thisCopyPath(),
                          QStandardPaths::findExecutable(QStringLiteral("markora")));
 }
 
