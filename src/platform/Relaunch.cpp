@@ -3,9 +3,12 @@
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
+
+#include <csignal>
 
 namespace markora::platform {
 namespace {
@@ -13,6 +16,29 @@ namespace {
 // keep the old one alive.
 constexpr std::chrono::milliseconds handOverTimeout{15000};
 bool relaunching = false;
+
+// Starts the new instance, detached: it outlives this one.
+bool startInstance(const QString& executable, qint64* pid) {
+    QProcess process;
+    process.setProgram(executable);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Tells the new instance to take the socket over rather than hand over to this one.
+    environment.insert(QString::fromLatin1(relaunchVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    return process.startDetached(pid);
+}
+
+// Whether a process started detached has ended. It is not our child: once ended it is gone,
+// or a zombie until whoever adopted it reaps it.
+bool hasEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    // The state follows the command name, which is in parentheses and may hold anything.
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < 2 || state >= line.size() || line[state] == 'Z' || line[state] == 'X';
+}
 } // namespace
 
 bool isRelaunching() {
@@ -24,13 +50,7 @@ void relaunch() {
 }
 
 void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
-    QProcess process;
-    process.setProgram(executable);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Tells the new instance to take the socket over rather than hand over to this one.
-    environment.insert(QString::fromLatin1(relaunchVariable), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    const bool started = process.startDetached();
+    const bool started = startInstance(executable, nullptr);
     relaunching = started;
 
     auto finish = [beforeQuit = std::move(beforeQuit)] {
@@ -40,11 +60,44 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
     };
     SingleInstance* instance = SingleInstance::current();
     if (started && instance) {
-        instance->whenHandedOver(handOverTimeout, std::move(finish));
+        instance->whenHandedOver(handOverTimeout, [finish = std::move(finish)](bool) { finish(); });
         return;
     }
     // Queued, so that it also ends a process whose event loop has not started yet.
     QTimer::singleShot(0, qApp, std::move(finish));
+}
+
+void handOverTo(const QString& executable, std::function<void(bool tookOver)> tookOver) {
+    qint64 pid = 0;
+    if (!startInstance(executable, &pid)) {
+        QTimer::singleShot(0, qApp, [tookOver = std::move(tookOver)] { tookOver(false); });
+        return;
+    }
+    relaunching = true;
+    SingleInstance* instance = SingleInstance::current();
+    if (!instance) {
+        // Nothing to hand over: the new instance is on its own, as in any relaunch.
+        QTimer::singleShot(0, qApp, [tookOver = std::move(tookOver)] {
+            tookOver(true);
+            QCoreApplication::quit();
+        });
+        return;
+    }
+    instance->whenHandedOver(
+        handOverTimeout,
+        [tookOver = std::move(tookOver), pid](bool handedOver) {
+            if (handedOver) {
+                tookOver(true);
+                QCoreApplication::quit();
+                return;
+            }
+            relaunching = false;
+            // Late, it would take over from an instance that has given up on it.
+            if (!hasEnded(pid))
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+            tookOver(false);
+        },
+        [pid] { return hasEnded(pid); });
 }
 
 } // namespace markora::platform

@@ -16,6 +16,12 @@ void relaunch();
 // quits (after a few seconds at the latest).
 void relaunchFrom(const QString& executable, std::function<void()> beforeQuit);
 
+// For a copy replaced in place by an update: starts `executable` as the new instance. Once it
+// serves, `tookOver(true)` runs and this one quits. When it cannot be started, ends, or does
+// not serve within the hand-over time, `tookOver(false)` runs and this instance goes on
+// serving; a new instance still running by then is stopped.
+void handOverTo(const QString& executable, std::function<void(bool tookOver)> tookOver);
+
 // True once this process has started the instance that replaces it: what it leaves behind
 // (saved drawings) is for that instance.
 bool isRelaunching();

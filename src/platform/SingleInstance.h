@@ -74,9 +74,13 @@ public:
     void startServing(Handler handler);
     bool holdsLock() const { return m_lockFd >= 0 && m_lockHeld; }
 
-    // For a relaunch: runs `then` once another instance serves the socket, or after
-    // `timeout`; from now on this instance leaves the socket alone when it ends.
-    void whenHandedOver(std::chrono::milliseconds timeout, std::function<void()> then);
+    // For a relaunch: runs `then(true)` once another instance serves the socket, or
+    // `then(false)` after `timeout` or as soon as `givenUp` says that none will. Until then
+    // this instance leaves the socket alone when it ends; after `then(false)` it serves as
+    // before.
+    void whenHandedOver(std::chrono::milliseconds timeout,
+                        std::function<void(bool handedOver)> then,
+                        std::function<bool()> givenUp = {});
 
     // The instance this process serves as, if any.
     static SingleInstance* current();

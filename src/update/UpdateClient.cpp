@@ -6,9 +6,33 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryFile>
 #include <QTimer>
 
+#include <memory>
+#include <unistd.h>
+#include <utility>
+
 namespace markora::update {
+StagedFile::StagedFile(QString path)
+    : m_path(std::move(path)) {}
+
+StagedFile::~StagedFile() {
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_path(std::exchange(other.m_path, {})) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+        m_path = std::exchange(other.m_path, {});
+    }
+    return *this;
+}
 
 UpdateClient::UpdateClient(QUrl feedUrl, FeedSignature signature, Limits limits, QObject* parent)
     : QObject(parent)
@@ -195,12 +219,18 @@ void UpdateClient::download(const UpdateFeed& release, const QString& folder,
                         "The download does not match its announced checksum.")});
                     return;
                 }
-                if (!(*file)->flush()) {
+                QTemporaryFile& written = **file;
+                if (!written.flush() || ::fsync(static_cast<int>(written.handle())) != 0) {
                     done(UpdateFailure{QStringLiteral("The download could not be written.")});
                     return;
                 }
-                (*file)->close();
-                done(VerifiedDownload{std::move(*file), release});
+                // Its descriptor must be closed before anything runs the file: a file open
+                // for writing cannot be executed (ETXTBSY), and QTemporaryFile::close()
+                // leaves the descriptor open. Only dropping the object closes it.
+                written.setAutoRemove(false);
+                StagedFile staged(written.fileName());
+                file->reset();
+                done(VerifiedDownload{std::move(staged), release});
             });
 }
 

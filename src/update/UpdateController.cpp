@@ -5,6 +5,7 @@
 #include "update/UpdateSchedule.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -110,6 +111,20 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
                0, 0, user});
 }
 
+void UpdateController::finishHandOver(bool tookOver, PreviousCopy& previous) {
+    if (tookOver) {
+        previous.moveToTrash();
+        return;
+    }
+    QString message = notStartedMessage;
+    if (const auto problem = previous.restore())
+        message = QStringLiteral("The new version could not start, and the previous copy could "
+                                 "not be put back (%1); it is kept as %2.")
+                      .arg(*problem, previous.keptAt());
+    std::fprintf(stderr, "markora: update: %s\n", qPrintable(message));
+    setStatus({Phase::failed, QStringLiteral("Update failed"), message, {}, 0, 0, true});
+}
+
 void UpdateController::installAndRestart() {
     if (m_status.phase != Phase::available || !m_release)
         return;
@@ -130,14 +145,20 @@ void UpdateController::installAndRestart() {
                 return;
             }
             auto& download = std::get<VerifiedDownload>(result);
-            if (auto reason = replaceInPlace(download, target)) {
+            auto replaced = replaceInPlace(download, target);
+            if (auto* reason = std::get_if<QString>(&replaced)) {
                 fail(QStringLiteral("Update failed"), *reason);
                 return;
             }
+            auto previous =
+                std::make_shared<PreviousCopy>(std::get<PreviousCopy>(std::move(replaced)));
             setStatus({Phase::restarting, QStringLiteral("Restarting Markora…"), {}, {}, 0, 0,
                        true});
-            if (m_setup.relaunchAt)
-                m_setup.relaunchAt(target);
+            if (m_setup.handOverTo)
+                m_setup.handOverTo(target, [self = QPointer(this), previous](bool tookOver) {
+                    if (self)
+                        self->finishHandOver(tookOver, *previous);
+                });
         });
 }
 

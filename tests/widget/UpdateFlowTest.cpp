@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -113,6 +112,8 @@ public: // the table of bad answers reaches into the fixture
         server.put("/markora-0.2.0", newCopy);
         publish(release());
         relaunched.clear();
+        newCopySaid.clear();
+        QDir(trash({})).removeRecursively();
     }
 
     QJsonObject release(const QByteArray& download = newCopy) {
@@ -143,7 +144,17 @@ public: // the table of bad answers reaches into the fixture
         setup.currentVersion = "0.1.0";
         setup.currentBuild = 66;
         setup.installation = {kind, target};
-        setup.relaunchAt = [this](const QString& executable) { relaunched = executable; };
+        // Started the moment it is in place, as the real hand-over does; a copy that runs
+        // to a good end takes over.
+        setup.handOverTo = [this](const QString& executable, std::function<void(bool)> tookOver) {
+            relaunched = executable;
+            QProcess run;
+            run.start(executable, {});
+            const bool ran = run.waitForFinished(10000) &&
+                             run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+            newCopySaid = run.readAllStandardOutput();
+            tookOver(ran);
+        };
         auto made = std::make_unique<UpdateController>(
             std::make_unique<UpdateClient>(server.url("/feed.json"),
                                            FeedSignature(keys.publicBase64()), limits),
@@ -167,6 +178,10 @@ public: // the table of bad answers reaches into the fixture
         QFile file(target);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    QString trash(const QString& part) const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/" +
+               part;
+    }
     QStringList leftovers() const {
         return QDir(QFileInfo(target).absolutePath())
             .entryList({".markora-*"}, QDir::Files | QDir::Hidden);
@@ -178,6 +193,7 @@ public: // the table of bad answers reaches into the fixture
     KeyPair keys;
     Preferences preferences{QDir(folder.path()).filePath("prefs.conf")};
     QString relaunched;
+    QByteArray newCopySaid;
 };
 
 } // namespace
@@ -196,6 +212,7 @@ TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
     updates->installAndRestart();
     ASSERT_EQ(settle(*updates), Phase::restarting) << qPrintable(updates->status().detail);
     EXPECT_EQ(relaunched, target);
+    EXPECT_EQ(newCopySaid, "new-copy-0.2.0\n") << "the new copy starts the moment it is in place";
     EXPECT_EQ(installed(), newCopy);
     EXPECT_TRUE(QFileInfo(target).isExecutable());
     EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(", "));
@@ -205,15 +222,36 @@ TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.readAllStandardOutput(), "new-copy-0.2.0\n");
 
-    // The old copy went to the trash rather than away.
-    bool oldInTrash = false;
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          "/Trash/files";
-    for (QDirIterator it(trash, QDir::Files | QDir::Hidden); it.hasNext();) {
-        QFile file(it.next());
-        oldInTrash |= file.open(QIODevice::ReadOnly) && file.readAll() == oldCopy;
-    }
-    EXPECT_TRUE(oldInTrash) << "looked in " << qPrintable(trash);
+    // The old copy went to the trash rather than away, under its own name, and restores to
+    // where it was.
+    QFile trashed(trash("files/markora"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly)) << qPrintable(trash("files"));
+    EXPECT_EQ(trashed.readAll(), oldCopy);
+    QFile info(trash("info/markora.trashinfo"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QByteArray record = info.readAll();
+    EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(target, "/") +
+                                  "\nDeletionDate="))
+        << record.constData();
+}
+
+TEST_F(UpdateFlow, ANewCopyThatDoesNotStartIsTakenBackAndTheOldOneStays) {
+    const QByteArray broken = "#!/bin/sh\nexit 1\n";
+    server.put("/markora-0.2.0", broken);
+    publish(release(broken));
+    QDir(trash("files")).removeRecursively();
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::available);
+    updates->installAndRestart();
+    EXPECT_EQ(settle(*updates), Phase::failed);
+    EXPECT_EQ(relaunched, target) << "it was tried";
+    EXPECT_EQ(updates->status().detail,
+              "The new version could not start; Markora was not changed.");
+    EXPECT_EQ(installed(), oldCopy);
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(", "));
+    EXPECT_FALSE(QFileInfo::exists(trash("files/markora")));
 }
 
 TEST_F(UpdateFlow, EveryBadAnswerLeavesTheCopyAsItWasAndSaysWhy) {
