@@ -84,6 +84,8 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
         return;
     }
     const UpdateFeed& release = std::get<UpdateFeed>(result);
+    if (refusedAsReplay(release))
+        return;
     const bool user = m_status.userInitiated;
     if (compareReleases(release.version, release.build, m_setup.currentVersion,
                         m_setup.currentBuild) <= 0) {
@@ -109,6 +111,31 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
     setStatus({Phase::available, title,
                QStringLiteral("You have version %1.").arg(m_setup.currentVersion), release.notes,
                0, 0, user});
+}
+
+bool UpdateController::refusedAsReplay(const UpdateFeed& release) {
+    // A signed feed stays genuine forever: served again after a newer one, it would hold
+    // this copy on an older release, with the faults the newer one fixed.
+    const QString seenVersion = m_preferences.value(newestSeenVersionKey).toString();
+    const int seenBuild = m_preferences.value(newestSeenBuildKey).toInt();
+    const int order = isVersionText(seenVersion)
+                          ? compareReleases(release.version, release.build, seenVersion, seenBuild)
+                          : 1;
+    if (order < 0) {
+        fail(QStringLiteral("Could not check for updates"),
+             QStringLiteral("The update information (version %1, build %2) is older than one "
+                            "received before (version %3, build %4), so it is not used.")
+                 .arg(release.version)
+                 .arg(release.build)
+                 .arg(seenVersion)
+                 .arg(seenBuild));
+        return true;
+    }
+    if (order > 0) {
+        m_preferences.setValue(newestSeenVersionKey, release.version);
+        m_preferences.setValue(newestSeenBuildKey, release.build);
+    }
+    return false;
 }
 
 void UpdateController::finishHandOver(bool tookOver, PreviousCopy& previous) {

@@ -72,12 +72,17 @@ public:
     std::function<void(const UpdateStatus&)> onStatusChanged;
 
     static constexpr QLatin1StringView lastCheckKey{"MK.update.lastCheck"};
+    // The newest release a signed feed has offered so far: an older one is a replay.
+    static constexpr QLatin1StringView newestSeenVersionKey{"MK.update.newestSeenVersion"};
+    static constexpr QLatin1StringView newestSeenBuildKey{"MK.update.newestSeenBuild"};
     // What the window says when the new copy did not take over and the old one was put back.
     static constexpr QLatin1StringView notStartedMessage{
         "The new version could not start; Markora was not changed."};
 
 private:
     void finishCheck(UpdateClient::FeedResult result);
+    // Refuses (and says so) a release older than one a signed feed offered before.
+    bool refusedAsReplay(const UpdateFeed& release);
     void finishHandOver(bool tookOver, PreviousCopy& previous);
     void setStatus(UpdateStatus status);
     void fail(const QString& title, const QString& message);

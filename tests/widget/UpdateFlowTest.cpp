@@ -178,9 +178,9 @@ public: // the table of bad answers reaches into the fixture
         QFile file(target);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString trash(const QString& part) const {
+    QString trash(const QString& entry) const {
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/" +
-               part;
+               entry;
     }
     QStringList leftovers() const {
         return QDir(QFileInfo(target).absolutePath())
@@ -384,4 +384,40 @@ TEST(UpdaterConfiguration, OnlyARealKeyCounts) {
     EXPECT_TRUE(Updater::isConfigured(
         QVariant(QStringLiteral("pfIShU4dEXqPd5ObYNfDBiQWcXozk7estwzTnF9BamQ="))));
     EXPECT_TRUE(Updater::logLine().startsWith("[Updater]"));
+}
+
+TEST_F(UpdateFlow, AnOlderSignedFeedThanOneSeenBeforeIsRefusedAsAReplay) {
+    QJsonObject newest = release();
+    newest["version"] = "0.3.0";
+    newest["build"] = 80;
+    publish(newest);
+    {
+        auto updates = controller(InstallationKind::portable);
+        updates->checkNow(true);
+        ASSERT_EQ(settle(*updates), Phase::available) << qPrintable(updates->status().detail);
+        EXPECT_EQ(updates->status().title, "Markora 0.3.0 is available");
+    }
+    // Genuine, signed feeds that are older than the one seen: someone replays them to hold
+    // the copy back on a release with known faults. A later launch still remembers.
+    struct Case {
+        const char* version;
+        int build;
+    };
+    for (const Case& c : {Case{"0.2.0", 90}, Case{"0.3.0", 79}}) {
+        SCOPED_TRACE(c.version);
+        QJsonObject older = release();
+        older["version"] = c.version;
+        older["build"] = c.build;
+        publish(older);
+        auto updates = controller(InstallationKind::portable);
+        updates->checkNow(true);
+        EXPECT_EQ(settle(*updates), Phase::failed);
+        EXPECT_TRUE(updates->status().detail.contains("older than one"))
+            << qPrintable(updates->status().detail);
+        EXPECT_EQ(installed(), oldCopy);
+    }
+    publish(newest);
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    EXPECT_EQ(settle(*updates), Phase::available) << "the newest one seen is offered again";
 }
