@@ -40,13 +40,16 @@ public:
     void reset() {
         m_stalling.clear();
         m_bodies.clear();
+        m_redirects.clear();
     }
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
     void put(const QString& path, const QByteArray& body) { m_bodies[path] = body; }
+    QByteArray body(const QString& path) const { return m_bodies.value(path); }
     void remove(const QString& path) { m_bodies.remove(path); }
     void stall(const QString& path) { m_stalling.insert(path); }
+    void redirect(const QString& path, const QUrl& to) { m_redirects[path] = to; }
     int requests() const { return m_requests; }
     void close() { m_server.close(); }
 
@@ -62,6 +65,12 @@ private:
             const QString path = QString::fromLatin1(request.split(' ').value(1));
             if (m_stalling.contains(path))
                 return;
+            if (m_redirects.contains(path)) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_redirects[path].toEncoded() +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             const bool known = m_bodies.contains(path);
             const QByteArray body = m_bodies.value(path, "not found");
             socket->write((known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -72,6 +81,7 @@ private:
     }
     QTcpServer m_server;
     QMap<QString, QByteArray> m_bodies;
+    QMap<QString, QUrl> m_redirects;
     QSet<QString> m_stalling;
     int m_requests = 0;
 };
@@ -420,4 +430,50 @@ TEST_F(UpdateFlow, AnOlderSignedFeedThanOneSeenBeforeIsRefusedAsAReplay) {
     auto updates = controller(InstallationKind::portable);
     updates->checkNow(true);
     EXPECT_EQ(settle(*updates), Phase::available) << "the newest one seen is offered again";
+}
+
+TEST_F(UpdateFlow, RedirectsMeetTheSameAddressRulesAsTheFirstRequest) {
+    // "localhost" is a name, not a loopback address: plain HTTP to it is refused like any
+    // other plain HTTP, wherever in the chain it comes.
+    const auto byName = [this](const QString& path) {
+        QUrl url = server.url(path);
+        url.setHost("localhost");
+        return url;
+    };
+    struct Case {
+        const char* name;
+        const char* from;
+        bool atDownload;
+    };
+    const Case refused[] = {
+        {"feed", "/feed.json", false},
+        {"signature", "/feed.json.sig", false},
+        {"download", "/markora-0.2.0", true},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString moved = QStringLiteral("/moved%1").arg(c.from);
+        server.put(moved, server.body(c.from));
+        server.redirect(c.from, byName(moved));
+        auto updates = controller(InstallationKind::portable, 2s);
+        updates->checkNow(true);
+        if (c.atDownload) {
+            ASSERT_EQ(settle(*updates), Phase::available);
+            updates->installAndRestart();
+        }
+        EXPECT_EQ(settle(*updates), Phase::failed);
+        EXPECT_TRUE(updates->status().detail.contains("not secure"))
+            << qPrintable(updates->status().detail);
+        EXPECT_EQ(installed(), oldCopy);
+        EXPECT_TRUE(relaunched.isEmpty());
+    }
+
+    // Within the rules a redirect is followed.
+    SetUp();
+    server.put("/moved/feed.json", server.body("/feed.json"));
+    server.redirect("/feed.json", server.url("/moved/feed.json"));
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    EXPECT_EQ(settle(*updates), Phase::available) << qPrintable(updates->status().detail);
 }
