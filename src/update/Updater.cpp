@@ -77,6 +77,9 @@ void Updater::present(const update::UpdateStatus& status) {
 void Updater::checkForUpdates() {
     if (m_controller) {
         m_controller->checkNow(true);
+        // Asked for while the window is open, perhaps behind others: it answers in front.
+        if (m_dialog && m_dialog->isVisible())
+            m_dialog->bringForward();
         return;
     }
     makeNotConfiguredAlert()->exec();

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -476,4 +477,60 @@ TEST_F(UpdateFlow, RedirectsMeetTheSameAddressRulesAsTheFirstRequest) {
     auto updates = controller(InstallationKind::portable);
     updates->checkNow(true);
     EXPECT_EQ(settle(*updates), Phase::available) << qPrintable(updates->status().detail);
+}
+
+namespace {
+
+// Counts the times a window is made the active one.
+class ActivationCounter : public QObject {
+public:
+    explicit ActivationCounter(QWidget& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
+bool activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000);
+}
+
+} // namespace
+
+TEST_F(UpdateFlow, ProgressLeavesTheKeyboardWhereTheUserPutIt) {
+    auto updates = controller(InstallationKind::portable);
+    UpdateDialog dialog(*updates);
+    UpdateStatus status{Phase::downloading, "Downloading Markora 0.2.0…", {}, {}, 0, 1000, true};
+    dialog.show(status);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000))
+        << "a window shown for the first time comes forward";
+
+    QWidget elsewhere;
+    ASSERT_TRUE(activate(elsewhere));
+    ActivationCounter activations(dialog);
+    for (status.received = 100; status.received <= 1000; status.received += 100)
+        dialog.show(status);
+    // Activations are handled in order: once this one is, any the steps asked for were.
+    QWidget marker;
+    ASSERT_TRUE(activate(marker));
+    EXPECT_EQ(activations.count, 0);
+    EXPECT_EQ(dialog.progressBar()->value(), 1000);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(UpdateFlow, CheckingAgainBringsTheOpenWindowForward) {
+    Updater updater(keys.publicBase64(), server.url("/feed.json").toString(), &preferences);
+    updater.checkForUpdates();
+    ASSERT_NE(updater.dialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.dialog()->isActiveWindow(); }, 5000));
+    QWidget elsewhere;
+    ASSERT_TRUE(activate(elsewhere));
+    updater.checkForUpdates(); // the user asks again: the open window answers
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updater.dialog()->isActiveWindow(); }, 5000));
 }
