@@ -285,8 +285,8 @@ protected:
         return app;
     }
 
-    QStringList trash(const QString& part) const {
-        return QDir(session.dataHome() + QStringLiteral("/Trash/") + part)
+    QStringList trash(const QString& folder) const {
+        return QDir(session.dataHome() + QStringLiteral("/Trash/") + folder)
             .entryList(QDir::Files | QDir::Hidden);
     }
     QStringList leftovers() const {
