@@ -12,9 +12,15 @@ namespace markora::platform {
 void relaunch();
 
 // The same for another copy of Markora: starts `executable` as the new instance and runs
-// `beforeQuit` just before this one quits. Whatever becomes of the new instance, this one
-// quits (after a few seconds at the latest).
+// `beforeQuit` just before this one quits. When the new instance does not take over (see
+// `handOverTo`), `beforeQuit` does not run and this one keeps running.
 void relaunchFrom(const QString& executable, std::function<void()> beforeQuit);
+
+// For a copy replaced in place by an update: starts `executable` as the new instance. Once it
+// serves, `tookOver(true)` runs and this one quits. When it cannot be started, ends, or does
+// not serve within the hand-over time, `tookOver(false)` runs and this instance goes on
+// serving; a new instance still running by then is stopped.
+void handOverTo(const QString& executable, std::function<void(bool tookOver)> tookOver);
 
 // True once this process has started the instance that replaces it: what it leaves behind
 // (saved drawings) is for that instance.

@@ -459,19 +459,24 @@ QByteArray SingleInstance::answerHandOver(const QByteArray& secret) {
 }
 
 void SingleInstance::whenHandedOver(std::chrono::milliseconds timeout,
-                                    std::function<void()> then) {
+                                    std::function<void(bool handedOver)> then,
+                                    std::function<bool()> givenUp) {
     m_handingOver = true;
     auto* poll = new QTimer(this);
     poll->setInterval(retryStep);
     const auto deadline = Clock::now() + timeout;
-    connect(poll, &QTimer::timeout, this, [this, poll, deadline, then = std::move(then)] {
-        if (servesSocketPath() && Clock::now() < deadline)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (then)
-            then();
-    });
+    connect(poll, &QTimer::timeout, this,
+            [this, poll, deadline, then = std::move(then), givenUp = std::move(givenUp)] {
+                const bool handedOver = !servesSocketPath();
+                if (!handedOver && Clock::now() < deadline && !(givenUp && givenUp()))
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                if (!handedOver)
+                    m_handingOver = false;
+                if (then)
+                    then(handedOver);
+            });
     poll->start();
 }
 

@@ -81,9 +81,13 @@ public:
     // For a relaunch: a new secret that the instance this one starts hands back to take
     // the socket over. Secrets made earlier no longer count.
     QByteArray prepareHandOver();
-    // For a relaunch: runs `then` once another instance serves the socket, or after
-    // `timeout`; from now on this instance leaves the socket alone when it ends.
-    void whenHandedOver(std::chrono::milliseconds timeout, std::function<void()> then);
+    // For a relaunch: runs `then(true)` once another instance serves the socket, or
+    // `then(false)` after `timeout` or as soon as `givenUp` says that none will. Until then
+    // this instance leaves the socket alone when it ends; after `then(false)` it serves as
+    // before.
+    void whenHandedOver(std::chrono::milliseconds timeout,
+                        std::function<void(bool handedOver)> then,
+                        std::function<bool()> givenUp = {});
 
     // The instance this process serves as, if any.
     static SingleInstance* current();

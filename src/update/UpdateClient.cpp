@@ -6,9 +6,38 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryFile>
 #include <QTimer>
 
+#include <memory>
+#include <unistd.h>
+#include <utility>
+
 namespace markora::update {
+namespace {
+// A chain of redirects longer than this is a loop or a detour.
+constexpr int maximumRedirects = 5;
+} // namespace
+
+StagedFile::StagedFile(QString path)
+    : m_path(std::move(path)) {}
+
+StagedFile::~StagedFile() {
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_path(std::exchange(other.m_path, {})) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+        m_path = std::exchange(other.m_path, {});
+    }
+    return *this;
+}
 
 UpdateClient::UpdateClient(QUrl feedUrl, FeedSignature signature, Limits limits, QObject* parent)
     : QObject(parent)
@@ -16,8 +45,8 @@ UpdateClient::UpdateClient(QUrl feedUrl, FeedSignature signature, Limits limits,
     , m_signature(std::move(signature))
     , m_limits(limits)
     , m_network(new QNetworkAccessManager(this)) {
-    // Redirects may go anywhere the address policy allows, never from HTTPS to HTTP.
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is held to the address policy of the first request (see get()).
+    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 UpdateClient::~UpdateClient() {
@@ -39,8 +68,18 @@ QNetworkReply* UpdateClient::get(const QUrl& address, std::chrono::milliseconds 
     request.setTransferTimeout(static_cast<int>(m_limits.stallTimeout.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
+    request.setMaximumRedirectsAllowed(maximumRedirects);
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
+        const QUrl next = reply->url().resolved(to);
+        if (isAllowedUpdateAddress(next)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty("markoraRefusedRedirect", next);
+        reply->abort();
+    });
     // A server that trickles bytes forever is as stuck as a silent one.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
@@ -53,6 +92,11 @@ QNetworkReply* UpdateClient::get(const QUrl& address, std::chrono::milliseconds 
 }
 
 UpdateFailure UpdateClient::failureOf(QNetworkReply* reply, bool timedOut) {
+    const QUrl refused = reply->property("markoraRefusedRedirect").toUrl();
+    if (refused.isValid())
+        return {QStringLiteral("The update server sent Markora on to %1, which is not secure; "
+                               "only HTTPS is used.")
+                    .arg(refused.toDisplayString())};
     if (timedOut || reply->property("markoraTimedOut").toBool() ||
         reply->error() == QNetworkReply::OperationCanceledError ||
         reply->error() == QNetworkReply::TimeoutError)
@@ -195,12 +239,18 @@ void UpdateClient::download(const UpdateFeed& release, const QString& folder,
                         "The download does not match its announced checksum.")});
                     return;
                 }
-                if (!(*file)->flush()) {
+                QTemporaryFile& written = **file;
+                if (!written.flush() || ::fsync(static_cast<int>(written.handle())) != 0) {
                     done(UpdateFailure{QStringLiteral("The download could not be written.")});
                     return;
                 }
-                (*file)->close();
-                done(VerifiedDownload{std::move(*file), release});
+                // Its descriptor must be closed before anything runs the file: a file open
+                // for writing cannot be executed (ETXTBSY), and QTemporaryFile::close()
+                // leaves the descriptor open. Only dropping the object closes it.
+                written.setAutoRemove(false);
+                StagedFile staged(written.fileName());
+                file->reset();
+                done(VerifiedDownload{std::move(staged), release});
             });
 }
 

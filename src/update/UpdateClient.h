@@ -5,12 +5,10 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <variant>
 
 class QNetworkAccessManager;
@@ -23,11 +21,26 @@ struct UpdateFailure {
     int httpStatus = 0; // when the server answered with an error
 };
 
-// A download whose size and SHA-256 matched the signed feed. It lives in a temporary file
-// beside the copy it will replace (same file system, so the swap is one rename); dropping
-// it removes the file.
+// A file of ours, written, synced and closed, beside the copy it is to replace (same file
+// system, so the swap is one rename). Dropping it removes the file unless it was kept.
+class StagedFile {
+public:
+    explicit StagedFile(QString path);
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+
+    const QString& path() const { return m_path; }
+    // The file was put in place: its name belongs to the copy now.
+    void keep() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+// A download whose size and SHA-256 matched the signed feed.
 struct VerifiedDownload {
-    std::unique_ptr<QTemporaryFile> file;
+    StagedFile file;
     UpdateFeed release;
 };
 

@@ -5,6 +5,7 @@
 #include "update/UpdateSchedule.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -83,6 +84,8 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
         return;
     }
     const UpdateFeed& release = std::get<UpdateFeed>(result);
+    if (refusedAsReplay(release))
+        return;
     const bool user = m_status.userInitiated;
     if (compareReleases(release.version, release.build, m_setup.currentVersion,
                         m_setup.currentBuild) <= 0) {
@@ -110,6 +113,45 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
                0, 0, user});
 }
 
+bool UpdateController::refusedAsReplay(const UpdateFeed& release) {
+    // A signed feed stays genuine forever: served again after a newer one, it would hold
+    // this copy on an older release, with the faults the newer one fixed.
+    const QString seenVersion = m_preferences.value(newestSeenVersionKey).toString();
+    const int seenBuild = m_preferences.value(newestSeenBuildKey).toInt();
+    const int order = isVersionText(seenVersion)
+                          ? compareReleases(release.version, release.build, seenVersion, seenBuild)
+                          : 1;
+    if (order < 0) {
+        fail(QStringLiteral("Could not check for updates"),
+             QStringLiteral("The update information (version %1, build %2) is older than one "
+                            "received before (version %3, build %4), so it is not used.")
+                 .arg(release.version)
+                 .arg(release.build)
+                 .arg(seenVersion)
+                 .arg(seenBuild));
+        return true;
+    }
+    if (order > 0) {
+        m_preferences.setValue(newestSeenVersionKey, release.version);
+        m_preferences.setValue(newestSeenBuildKey, release.build);
+    }
+    return false;
+}
+
+void UpdateController::finishHandOver(bool tookOver, PreviousCopy& previous) {
+    if (tookOver) {
+        previous.moveToTrash();
+        return;
+    }
+    QString message = notStartedMessage;
+    if (const auto problem = previous.restore())
+        message = QStringLiteral("The new version could not start, and the previous copy could "
+                                 "not be put back (%1); it is kept as %2.")
+                      .arg(*problem, previous.keptAt());
+    std::fprintf(stderr, "markora: update: %s\n", qPrintable(message));
+    setStatus({Phase::failed, QStringLiteral("Update failed"), message, {}, 0, 0, true});
+}
+
 void UpdateController::installAndRestart() {
     if (m_status.phase != Phase::available || !m_release)
         return;
@@ -130,14 +172,20 @@ void UpdateController::installAndRestart() {
                 return;
             }
             auto& download = std::get<VerifiedDownload>(result);
-            if (auto reason = replaceInPlace(download, target)) {
+            auto replaced = replaceInPlace(download, target);
+            if (auto* reason = std::get_if<QString>(&replaced)) {
                 fail(QStringLiteral("Update failed"), *reason);
                 return;
             }
+            auto previous =
+                std::make_shared<PreviousCopy>(std::get<PreviousCopy>(std::move(replaced)));
             setStatus({Phase::restarting, QStringLiteral("Restarting Markora…"), {}, {}, 0, 0,
                        true});
-            if (m_setup.relaunchAt)
-                m_setup.relaunchAt(target);
+            if (m_setup.handOverTo)
+                m_setup.handOverTo(target, [self = QPointer(this), previous](bool tookOver) {
+                    if (self)
+                        self->finishHandOver(tookOver, *previous);
+                });
         });
 }
 

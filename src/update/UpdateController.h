@@ -16,6 +16,8 @@ class Preferences;
 
 namespace markora::update {
 
+class PreviousCopy;
+
 // What the update check is doing and has found, as the update window shows it.
 struct UpdateStatus {
     enum class Phase {
@@ -48,8 +50,11 @@ public:
         QString currentVersion;
         int currentBuild = 0;
         Installation installation;
-        // Starts the copy at the path as a new instance and ends this one.
-        std::function<void(const QString& executable)> relaunchAt;
+        // Starts the copy at the path as the new instance. `tookOver(true)` runs just before
+        // this instance quits for it; `tookOver(false)` when it could not start, ended, or
+        // did not take over in time, and this instance goes on.
+        std::function<void(const QString& executable, std::function<void(bool tookOver)>)>
+            handOverTo;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
@@ -67,9 +72,18 @@ public:
     std::function<void(const UpdateStatus&)> onStatusChanged;
 
     static constexpr QLatin1StringView lastCheckKey{"MK.update.lastCheck"};
+    // The newest release a signed feed has offered so far: an older one is a replay.
+    static constexpr QLatin1StringView newestSeenVersionKey{"MK.update.newestSeenVersion"};
+    static constexpr QLatin1StringView newestSeenBuildKey{"MK.update.newestSeenBuild"};
+    // What the window says when the new copy did not take over and the old one was put back.
+    static constexpr QLatin1StringView notStartedMessage{
+        "The new version could not start; Markora was not changed."};
 
 private:
     void finishCheck(UpdateClient::FeedResult result);
+    // Refuses (and says so) a release older than one a signed feed offered before.
+    bool refusedAsReplay(const UpdateFeed& release);
+    void finishHandOver(bool tookOver, PreviousCopy& previous);
     void setStatus(UpdateStatus status);
     void fail(const QString& title, const QString& message);
     void scheduleNext();

@@ -94,7 +94,15 @@ void UpdateDialog::show(const UpdateStatus& status) {
     m_primary->setEnabled(status.phase != Phase::restarting);
     m_primary->setDefault(true);
     adjustSize();
-    QDialog::show();
+    // Progress arrives many times a second while downloading; taking the keyboard at each
+    // step would pull it away from whatever the user went on to do meanwhile.
+    if (!isVisible()) {
+        QDialog::show();
+        bringForward();
+    }
+}
+
+void UpdateDialog::bringForward() {
     raise();
     activateWindow();
 }

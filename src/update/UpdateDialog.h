@@ -18,7 +18,11 @@ class UpdateDialog : public QDialog {
 public:
     explicit UpdateDialog(UpdateController& controller, QWidget* parent = nullptr);
 
+    // Shows the status. The window comes forward (and takes the keyboard) only when it
+    // opens; later steps change it where it is.
     void show(const UpdateStatus& status);
+    // Raises the window and gives it the keyboard, for when the user turns to it.
+    void bringForward();
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* detailLabel() const { return m_detail; }

@@ -1,5 +1,7 @@
 #include "update/UpdateInstaller.h"
 
+#include "update/Trash.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,38 +10,79 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace markora::update {
+namespace {
 
-std::optional<QString> replaceInPlace(VerifiedDownload& download, const QString& target) {
+QString lastError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A rename is only lasting once the folder that holds the names is on disk.
+void syncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+PreviousCopy::PreviousCopy(QString keptAt, QString target)
+    : m_keptAt(std::move(keptAt))
+    , m_target(std::move(target)) {}
+
+std::optional<QString> PreviousCopy::restore() {
+    if (::rename(QFile::encodeName(m_keptAt).constData(),
+                 QFile::encodeName(m_target).constData()) != 0)
+        return lastError();
+    syncFolder(QFileInfo(m_target).absolutePath());
+    return std::nullopt;
+}
+
+void PreviousCopy::moveToTrash() {
+    if (moveToTrashAs(m_keptAt, m_target, homeTrash()))
+        return;
+    std::fprintf(stderr, "markora: update: the previous copy could not be moved to the trash; "
+                         "it is removed\n");
+    QFile::remove(m_keptAt);
+}
+
+std::variant<PreviousCopy, QString> replaceInPlace(VerifiedDownload& download,
+                                                   const QString& target) {
     const QFileInfo old(target);
     if (!old.exists())
         return QStringLiteral("%1 no longer exists.").arg(QDir::toNativeSeparators(target));
-    QTemporaryFile& fresh = *download.file;
-    if (!fresh.setPermissions(old.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner))
+    const QString fresh = download.file.path();
+    if (!QFile::setPermissions(fresh, old.permissions() | QFileDevice::ReadOwner |
+                                          QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return QStringLiteral("The new copy could not be made executable.");
 
-    // A second name for the old copy keeps it alive past the rename, for the trash.
-    const QString previous = QDir(old.absolutePath())
-                                 .filePath(QStringLiteral(".markora-previous-%1")
-                                               .arg(QCoreApplication::applicationPid()));
-    QFile::remove(previous);
+    // A second name keeps the old copy whole past the rename: to put back should the new
+    // one not start, else for the trash.
+    const QString kept =
+        QDir(old.absolutePath())
+            .filePath(
+                QStringLiteral(".markora-previous-%1").arg(QCoreApplication::applicationPid()));
+    QFile::remove(kept);
     const QByteArray targetBytes = QFile::encodeName(old.absoluteFilePath());
-    const bool keptOld = ::link(targetBytes.constData(), QFile::encodeName(previous).constData()) == 0;
+    if (::link(targetBytes.constData(), QFile::encodeName(kept).constData()) != 0 &&
+        !QFile::copy(old.absoluteFilePath(), kept))
+        return QStringLiteral("The current copy could not be kept aside (%1).").arg(lastError());
 
-    if (::rename(QFile::encodeName(fresh.fileName()).constData(), targetBytes.constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (keptOld)
-            QFile::remove(previous);
+    if (::rename(QFile::encodeName(fresh).constData(), targetBytes.constData()) != 0) {
+        const QString reason = lastError();
+        QFile::remove(kept);
         return QStringLiteral("%1 could not be replaced (%2).")
             .arg(QDir::toNativeSeparators(target), reason);
     }
-    fresh.setAutoRemove(false); // its name is now the target's
-    if (keptOld && !QFile::moveToTrash(previous))
-        QFile::remove(previous);
-    return std::nullopt;
+    download.file.keep(); // its name is now the target's
+    syncFolder(old.absolutePath());
+    return PreviousCopy(kept, old.absoluteFilePath());
 }
 
 } // namespace markora::update

@@ -5,13 +5,36 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace markora::update {
 
+// The copy an update replaced, kept under a second name beside the new one until the new
+// one has taken over. Then it goes to the trash; when the new one does not take over, it
+// goes back in place. Dropped undecided, it stays where it is.
+class PreviousCopy {
+public:
+    PreviousCopy(QString keptAt, QString target);
+
+    // Back in place of the new copy; the reason when it could not be put back.
+    std::optional<QString> restore();
+    // To the trash, as the entry of the path it was replaced at: it restores to that path,
+    // under its own name.
+    void moveToTrash();
+
+    const QString& keptAt() const { return m_keptAt; }
+
+private:
+    QString m_keptAt;
+    QString m_target;
+};
+
 // Puts a verified download in place of the copy at `target`: the new file takes the old
 // one's permissions (so it stays executable) and replaces it with one rename, so the path
-// holds either the whole old or the whole new copy at every moment. The old copy goes to
-// the trash afterwards. Returns the reason when nothing was replaced.
-std::optional<QString> replaceInPlace(VerifiedDownload& download, const QString& target);
+// holds either the whole old or the whole new copy at every moment; the folder is synced
+// so that the swap outlasts a crash. Returns the old copy, kept aside until the new one has
+// taken over, or the reason when nothing was replaced.
+std::variant<PreviousCopy, QString> replaceInPlace(VerifiedDownload& download,
+                                                   const QString& target);
 
 } // namespace markora::update

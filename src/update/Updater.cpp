@@ -5,6 +5,7 @@
 #include "shared/Preferences.h"
 #include "update/UpdateController.h"
 #include "update/UpdateDialog.h"
+#include "update/UpdateSource.h"
 
 #include <QMessageBox>
 
@@ -28,7 +29,9 @@ Updater::Updater(const QVariant& updatePublicKey, const QString& feedUrl, Prefer
     setup.currentVersion = QString::fromUtf8(appinfo::version);
     setup.currentBuild = QString::fromUtf8(appinfo::build).toInt();
     setup.installation = currentInstallation();
-    setup.relaunchAt = [](const QString& executable) { platform::relaunchFrom(executable, {}); };
+    setup.handOverTo = [](const QString& executable, std::function<void(bool)> tookOver) {
+        platform::handOverTo(executable, std::move(tookOver));
+    };
     m_controller = std::make_unique<UpdateController>(
         std::move(client), std::move(setup), preferences ? *preferences : Preferences::standard());
     m_controller->onStatusChanged = [this](const UpdateStatus& status) { present(status); };
@@ -38,8 +41,8 @@ Updater::Updater(const QVariant& updatePublicKey, const QString& feedUrl, Prefer
 Updater::~Updater() = default;
 
 Updater& Updater::shared() {
-    static Updater updater(QString::fromUtf8(appinfo::updatePublicKey),
-                           QString::fromUtf8(appinfo::updateFeedUrl));
+    static const update::UpdateSource source = update::buildUpdateSource();
+    static Updater updater(source.publicKey, source.feedUrl);
     return updater;
 }
 
@@ -74,6 +77,9 @@ void Updater::present(const update::UpdateStatus& status) {
 void Updater::checkForUpdates() {
     if (m_controller) {
         m_controller->checkNow(true);
+        // Asked for while the window is open, perhaps behind others: it answers in front.
+        if (m_dialog && m_dialog->isVisible())
+            m_dialog->bringForward();
         return;
     }
     makeNotConfiguredAlert()->exec();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -165,7 +166,7 @@ TEST_F(SingleInstanceTest, ARelaunchTakesTheSocketOverWithoutAGapAndKeepsIt) {
     EXPECT_FALSE(fresh.holdsLock()) << "the old instance still runs";
 
     bool handedOver = false;
-    old->whenHandedOver(5s, [&] { handedOver = true; });
+    old->whenHandedOver(5s, [&](bool done) { handedOver = done; });
     ASSERT_TRUE(waitFor([&] { return handedOver; }, 5s));
     const QString path = folder();
     const auto reply = [path] {
@@ -203,6 +204,28 @@ TEST_F(SingleInstanceTest, ARelaunchWithoutTheRunningInstancesSecretIsAnOrdinary
     relaunched.startServing([](const QByteArray&) { return QByteArrayLiteral("relaunched"); });
     SingleInstance again(folder());
     EXPECT_EQ(whileServing([&] { return again.takeOver(secret); }).outcome, Outcome::refused);
+}
+
+TEST_F(SingleInstanceTest, AHandOverGivenUpLeavesTheInstanceServingAndOwningItsSocket) {
+    auto old = std::make_unique<SingleInstance>(folder());
+    ASSERT_EQ(old->sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    old->startServing([](const QByteArray&) { return QByteArrayLiteral("old"); });
+    const QString socket = old->socketPath();
+
+    std::optional<bool> handedOver;
+    bool newInstanceEnded = false;
+    old->whenHandedOver(
+        30s, [&](bool done) { handedOver = done; }, [&] { return newInstanceEnded; });
+    newInstanceEnded = true; // long before the time is up
+    ASSERT_TRUE(waitFor([&] { return handedOver.has_value(); }, 5s));
+    EXPECT_FALSE(*handedOver);
+    const QString path = folder();
+    EXPECT_EQ(whileServing([path] { return SingleInstance(path).sendOrServe("reopen", 5s); }).reply,
+              "old");
+
+    // It ends as any instance does: its socket goes with it.
+    old.reset();
+    EXPECT_FALSE(QFileInfo::exists(socket));
 }
 
 TEST_F(SingleInstanceTest, LinesAreBoundedAndPeersThatNeverFinishAreDropped) {

@@ -5,11 +5,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -41,13 +41,16 @@ public:
     void reset() {
         m_stalling.clear();
         m_bodies.clear();
+        m_redirects.clear();
     }
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
     void put(const QString& path, const QByteArray& body) { m_bodies[path] = body; }
+    QByteArray body(const QString& path) const { return m_bodies.value(path); }
     void remove(const QString& path) { m_bodies.remove(path); }
     void stall(const QString& path) { m_stalling.insert(path); }
+    void redirect(const QString& path, const QUrl& to) { m_redirects[path] = to; }
     int requests() const { return m_requests; }
     void close() { m_server.close(); }
 
@@ -63,6 +66,12 @@ private:
             const QString path = QString::fromLatin1(request.split(' ').value(1));
             if (m_stalling.contains(path))
                 return;
+            if (m_redirects.contains(path)) {
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_redirects[path].toEncoded() +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             const bool known = m_bodies.contains(path);
             const QByteArray body = m_bodies.value(path, "not found");
             socket->write((known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -73,6 +82,7 @@ private:
     }
     QTcpServer m_server;
     QMap<QString, QByteArray> m_bodies;
+    QMap<QString, QUrl> m_redirects;
     QSet<QString> m_stalling;
     int m_requests = 0;
 };
@@ -113,6 +123,8 @@ public: // the table of bad answers reaches into the fixture
         server.put("/markora-0.2.0", newCopy);
         publish(release());
         relaunched.clear();
+        newCopySaid.clear();
+        QDir(trash({})).removeRecursively();
     }
 
     QJsonObject release(const QByteArray& download = newCopy) {
@@ -143,7 +155,17 @@ public: // the table of bad answers reaches into the fixture
         setup.currentVersion = "0.1.0";
         setup.currentBuild = 66;
         setup.installation = {kind, target};
-        setup.relaunchAt = [this](const QString& executable) { relaunched = executable; };
+        // Started the moment it is in place, as the real hand-over does; a copy that runs
+        // to a good end takes over.
+        setup.handOverTo = [this](const QString& executable, std::function<void(bool)> tookOver) {
+            relaunched = executable;
+            QProcess run;
+            run.start(executable, {});
+            const bool ran = run.waitForFinished(10000) &&
+                             run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+            newCopySaid = run.readAllStandardOutput();
+            tookOver(ran);
+        };
         auto made = std::make_unique<UpdateController>(
             std::make_unique<UpdateClient>(server.url("/feed.json"),
                                            FeedSignature(keys.publicBase64()), limits),
@@ -167,6 +189,10 @@ public: // the table of bad answers reaches into the fixture
         QFile file(target);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    QString trash(const QString& entry) const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/" +
+               entry;
+    }
     QStringList leftovers() const {
         return QDir(QFileInfo(target).absolutePath())
             .entryList({".markora-*"}, QDir::Files | QDir::Hidden);
@@ -178,6 +204,7 @@ public: // the table of bad answers reaches into the fixture
     KeyPair keys;
     Preferences preferences{QDir(folder.path()).filePath("prefs.conf")};
     QString relaunched;
+    QByteArray newCopySaid;
 };
 
 } // namespace
@@ -196,6 +223,7 @@ TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
     updates->installAndRestart();
     ASSERT_EQ(settle(*updates), Phase::restarting) << qPrintable(updates->status().detail);
     EXPECT_EQ(relaunched, target);
+    EXPECT_EQ(newCopySaid, "new-copy-0.2.0\n") << "the new copy starts the moment it is in place";
     EXPECT_EQ(installed(), newCopy);
     EXPECT_TRUE(QFileInfo(target).isExecutable());
     EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(", "));
@@ -205,15 +233,36 @@ TEST_F(UpdateFlow, ANewerSignedVersionReplacesAPortableCopyWhichThenRuns) {
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.readAllStandardOutput(), "new-copy-0.2.0\n");
 
-    // The old copy went to the trash rather than away.
-    bool oldInTrash = false;
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          "/Trash/files";
-    for (QDirIterator it(trash, QDir::Files | QDir::Hidden); it.hasNext();) {
-        QFile file(it.next());
-        oldInTrash |= file.open(QIODevice::ReadOnly) && file.readAll() == oldCopy;
-    }
-    EXPECT_TRUE(oldInTrash) << "looked in " << qPrintable(trash);
+    // The old copy went to the trash rather than away, under its own name, and restores to
+    // where it was.
+    QFile trashed(trash("files/markora"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly)) << qPrintable(trash("files"));
+    EXPECT_EQ(trashed.readAll(), oldCopy);
+    QFile info(trash("info/markora.trashinfo"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QByteArray record = info.readAll();
+    EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(target, "/") +
+                                  "\nDeletionDate="))
+        << record.constData();
+}
+
+TEST_F(UpdateFlow, ANewCopyThatDoesNotStartIsTakenBackAndTheOldOneStays) {
+    const QByteArray broken = "#!/bin/sh\nexit 1\n";
+    server.put("/markora-0.2.0", broken);
+    publish(release(broken));
+    QDir(trash("files")).removeRecursively();
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::available);
+    updates->installAndRestart();
+    EXPECT_EQ(settle(*updates), Phase::failed);
+    EXPECT_EQ(relaunched, target) << "it was tried";
+    EXPECT_EQ(updates->status().detail,
+              "The new version could not start; Markora was not changed.");
+    EXPECT_EQ(installed(), oldCopy);
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(", "));
+    EXPECT_FALSE(QFileInfo::exists(trash("files/markora")));
 }
 
 TEST_F(UpdateFlow, EveryBadAnswerLeavesTheCopyAsItWasAndSaysWhy) {
@@ -346,4 +395,142 @@ TEST(UpdaterConfiguration, OnlyARealKeyCounts) {
     EXPECT_TRUE(Updater::isConfigured(
         QVariant(QStringLiteral("pfIShU4dEXqPd5ObYNfDBiQWcXozk7estwzTnF9BamQ="))));
     EXPECT_TRUE(Updater::logLine().startsWith("[Updater]"));
+}
+
+TEST_F(UpdateFlow, AnOlderSignedFeedThanOneSeenBeforeIsRefusedAsAReplay) {
+    QJsonObject newest = release();
+    newest["version"] = "0.3.0";
+    newest["build"] = 80;
+    publish(newest);
+    {
+        auto updates = controller(InstallationKind::portable);
+        updates->checkNow(true);
+        ASSERT_EQ(settle(*updates), Phase::available) << qPrintable(updates->status().detail);
+        EXPECT_EQ(updates->status().title, "Markora 0.3.0 is available");
+    }
+    // Genuine, signed feeds that are older than the one seen: someone replays them to hold
+    // the copy back on a release with known faults. A later launch still remembers.
+    struct Case {
+        const char* version;
+        int build;
+    };
+    for (const Case& c : {Case{"0.2.0", 90}, Case{"0.3.0", 79}}) {
+        SCOPED_TRACE(c.version);
+        QJsonObject older = release();
+        older["version"] = c.version;
+        older["build"] = c.build;
+        publish(older);
+        auto updates = controller(InstallationKind::portable);
+        updates->checkNow(true);
+        EXPECT_EQ(settle(*updates), Phase::failed);
+        EXPECT_TRUE(updates->status().detail.contains("older than one"))
+            << qPrintable(updates->status().detail);
+        EXPECT_EQ(installed(), oldCopy);
+    }
+    publish(newest);
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    EXPECT_EQ(settle(*updates), Phase::available) << "the newest one seen is offered again";
+}
+
+TEST_F(UpdateFlow, RedirectsMeetTheSameAddressRulesAsTheFirstRequest) {
+    // "localhost" is a name, not a loopback address: plain HTTP to it is refused like any
+    // other plain HTTP, wherever in the chain it comes.
+    const auto byName = [this](const QString& path) {
+        QUrl url = server.url(path);
+        url.setHost("localhost");
+        return url;
+    };
+    struct Case {
+        const char* name;
+        const char* from;
+        bool atDownload;
+    };
+    const Case refused[] = {
+        {"feed", "/feed.json", false},
+        {"signature", "/feed.json.sig", false},
+        {"download", "/markora-0.2.0", true},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString moved = QStringLiteral("/moved%1").arg(c.from);
+        server.put(moved, server.body(c.from));
+        server.redirect(c.from, byName(moved));
+        auto updates = controller(InstallationKind::portable, 2s);
+        updates->checkNow(true);
+        if (c.atDownload) {
+            ASSERT_EQ(settle(*updates), Phase::available);
+            updates->installAndRestart();
+        }
+        EXPECT_EQ(settle(*updates), Phase::failed);
+        EXPECT_TRUE(updates->status().detail.contains("not secure"))
+            << qPrintable(updates->status().detail);
+        EXPECT_EQ(installed(), oldCopy);
+        EXPECT_TRUE(relaunched.isEmpty());
+    }
+
+    // Within the rules a redirect is followed.
+    SetUp();
+    server.put("/moved/feed.json", server.body("/feed.json"));
+    server.redirect("/feed.json", server.url("/moved/feed.json"));
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    EXPECT_EQ(settle(*updates), Phase::available) << qPrintable(updates->status().detail);
+}
+
+namespace {
+
+// Counts the times a window is made the active one.
+class ActivationCounter : public QObject {
+public:
+    explicit ActivationCounter(QWidget& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
+bool activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000);
+}
+
+} // namespace
+
+TEST_F(UpdateFlow, ProgressLeavesTheKeyboardWhereTheUserPutIt) {
+    auto updates = controller(InstallationKind::portable);
+    UpdateDialog dialog(*updates);
+    UpdateStatus status{Phase::downloading, "Downloading Markora 0.2.0…", {}, {}, 0, 1000, true};
+    dialog.show(status);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000))
+        << "a window shown for the first time comes forward";
+
+    QWidget elsewhere;
+    ASSERT_TRUE(activate(elsewhere));
+    ActivationCounter activations(dialog);
+    for (status.received = 100; status.received <= 1000; status.received += 100)
+        dialog.show(status);
+    // Activations are handled in order: once this one is, any the steps asked for were.
+    QWidget marker;
+    ASSERT_TRUE(activate(marker));
+    EXPECT_EQ(activations.count, 0);
+    EXPECT_EQ(dialog.progressBar()->value(), 1000);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(UpdateFlow, CheckingAgainBringsTheOpenWindowForward) {
+    Updater updater(keys.publicBase64(), server.url("/feed.json").toString(), &preferences);
+    updater.checkForUpdates();
+    ASSERT_NE(updater.dialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.dialog()->isActiveWindow(); }, 5000));
+    QWidget elsewhere;
+    ASSERT_TRUE(activate(elsewhere));
+    updater.checkForUpdates(); // the user asks again: the open window answers
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updater.dialog()->isActiveWindow(); }, 5000));
 }
