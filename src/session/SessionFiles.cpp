@@ -34,8 +34,9 @@ QString fileNameFor(const DisplayKey& display) {
 
 } // namespace
 
-SessionFiles::SessionFiles(QString folder)
-    : m_folder(std::move(folder)) {}
+SessionFiles::SessionFiles(QString folder, qsizetype sizeLimit)
+    : m_folder(std::move(folder))
+    , m_sizeLimit(sizeLimit) {}
 
 QString SessionFiles::defaultFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -49,21 +50,21 @@ QString SessionFiles::pathFor(const DisplayKey& display) const {
     return QDir(m_folder).filePath(fileNameFor(display));
 }
 
-bool SessionFiles::write(const DisplayMarks& marks) const {
+SessionFiles::WriteOutcome SessionFiles::write(const DisplayMarks& marks) const {
     if (marks.annotations.empty()) {
         remove(marks.display);
-        return true;
+        return WriteOutcome::written;
     }
     // Drawings are private: the folder is the user's alone.
     if (!QDir().mkpath(m_folder))
-        return false;
+        return WriteOutcome::failed;
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(pathFor(marks.display));
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return WriteOutcome::failed;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(encodeDisplayMarks(marks));
-    return file.commit();
+    return file.commit() ? WriteOutcome::written : WriteOutcome::failed;
 }
 
 void SessionFiles::remove(const DisplayKey& display) const {
@@ -80,7 +81,7 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
         const QString path = dir.filePath(name);
         QFile file(path);
         QString reason;
-        if (file.size() > maxDisplayMarksFileSize)
+        if (file.size() > m_sizeLimit)
             reason = QStringLiteral("too large");
         else if (!file.open(QIODevice::ReadOnly))
             reason = file.errorString();

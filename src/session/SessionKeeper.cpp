@@ -100,7 +100,7 @@ void SessionKeeper::enqueueWrite(DisplayMarks marks) {
     auto job = std::make_shared<DisplayMarks>(std::move(marks));
     m_writer.start([files = m_files, warn = m_warn, job] {
         static std::atomic<bool> warned{false};
-        if (!files.write(*job) && !warned.exchange(true))
+        if (files.write(*job) != SessionFiles::WriteOutcome::written && !warned.exchange(true))
             warn(QStringLiteral("markora: cannot save the drawings in %1; they will not survive "
                                 "a crash")
                      .arg(files.folder()));

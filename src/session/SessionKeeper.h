@@ -3,6 +3,7 @@
 #include "model/SessionFormat.h"
 #include "session/SessionFiles.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -33,6 +34,11 @@ public:
 
     // How long after a change its display is written; changes within it go in one write.
     void setSaveDelay(std::chrono::milliseconds delay) { m_saveTimer.setInterval(delay); }
+    // Where the time of a save, and the age of saved marks, come from.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // What the user should hear about their drawings, in a few words; set by the owner.
+    std::function<void(const QString& message)> onShowMessage;
 
     // Reads what an earlier run left behind. True when some of it belongs to one of
     // `displays`, which will get it back with their next canvases.
@@ -67,6 +73,7 @@ private:
 
     SessionFiles m_files;
     std::function<void(const QString&)> m_warn;
+    std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
     std::vector<DisplayMarks> m_unclaimed;
     std::vector<Tracked> m_tracked;
     QTimer m_saveTimer;
