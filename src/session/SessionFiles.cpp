@@ -55,6 +55,10 @@ SessionFiles::WriteOutcome SessionFiles::write(const DisplayMarks& marks) const 
         remove(marks.display);
         return WriteOutcome::written;
     }
+    // A file the next launch would refuse must not take the place of one it can read.
+    const QByteArray text = encodeDisplayMarks(marks);
+    if (text.size() > m_sizeLimit)
+        return WriteOutcome::tooLarge;
     // Drawings are private: the folder is the user's alone.
     if (!QDir().mkpath(m_folder))
         return WriteOutcome::failed;
@@ -63,7 +67,7 @@ SessionFiles::WriteOutcome SessionFiles::write(const DisplayMarks& marks) const 
     if (!file.open(QIODevice::WriteOnly))
         return WriteOutcome::failed;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(encodeDisplayMarks(marks));
+    file.write(text);
     return file.commit() ? WriteOutcome::written : WriteOutcome::failed;
 }
 

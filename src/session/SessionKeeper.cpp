@@ -4,7 +4,6 @@
 #include "platform/Relaunch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -70,7 +69,7 @@ void SessionKeeper::canvasesBuilt(const std::vector<DisplayCanvas>& canvases) {
         const bool stays = std::any_of(m_tracked.begin(), m_tracked.end(),
                                        [&](const Tracked& t) { return t.display == old.display; });
         if (!stays)
-            enqueueWrite({old.display, {}});
+            enqueueWrite({old.display, {}}, neverSaved);
     }
     changed();
 }
@@ -92,19 +91,63 @@ void SessionKeeper::saveNow() {
             continue;
         tracked.savedRevision = store.revision();
         // The only work on this thread: a copy of the list for the writer.
-        enqueueWrite({tracked.display, store.annotations()});
+        enqueueWrite({tracked.display, store.annotations()}, tracked.savedRevision);
     }
 }
 
-void SessionKeeper::enqueueWrite(DisplayMarks marks) {
+void SessionKeeper::enqueueWrite(DisplayMarks marks, quint64 revision) {
     auto job = std::make_shared<DisplayMarks>(std::move(marks));
-    m_writer.start([files = m_files, warn = m_warn, job] {
-        static std::atomic<bool> warned{false};
-        if (files.write(*job) != SessionFiles::WriteOutcome::written && !warned.exchange(true))
-            warn(QStringLiteral("markora: cannot save the drawings in %1; they will not survive "
-                                "a crash")
-                     .arg(files.folder()));
+    // The keeper waits for its writer before it goes, so `this` outlives the job; the answer
+    // is dropped if the keeper has gone by the time it would arrive.
+    m_writer.start([this, files = m_files, job, revision] {
+        const SessionFiles::WriteOutcome outcome = files.write(*job);
+        QMetaObject::invokeMethod(
+            this,
+            [this, display = job->display, revision, outcome] {
+                writeFinished(display, revision, outcome);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void SessionKeeper::writeFinished(const DisplayKey& display, quint64 revision,
+                                  SessionFiles::WriteOutcome outcome) {
+    const auto tracked = std::find_if(m_tracked.begin(), m_tracked.end(),
+                                      [&](const Tracked& t) { return t.display == display; });
+    const bool current = tracked != m_tracked.end() && tracked->savedRevision == revision;
+    switch (outcome) {
+    case SessionFiles::WriteOutcome::written:
+        if (current)
+            tracked->toldTooLarge = false;
+        return;
+    case SessionFiles::WriteOutcome::tooLarge:
+        // Writing the same marks again would fail the same way: the next change tries.
+        if (!current || tracked->toldTooLarge || m_ended)
+            return;
+        tracked->toldTooLarge = true;
+        m_warn(QStringLiteral("markora: the drawings on %1 are too large to save (over %2 bytes); "
+                              "a restart would bring back the last ones that were saved")
+                   .arg(display.name)
+                   .arg(m_files.sizeLimit()));
+        if (onShowMessage)
+            onShowMessage(QStringLiteral("Too many drawings to save: a restart would bring "
+                                         "back earlier ones"));
+        return;
+    case SessionFiles::WriteOutcome::failed:
+        if (!m_toldWriteFailed) {
+            m_toldWriteFailed = true;
+            m_warn(QStringLiteral("markora: cannot save the drawings in %1; they will not "
+                                  "survive a crash")
+                       .arg(m_files.folder()));
+        }
+        // A full disk or a missing folder may mend without the user changing anything:
+        // the display counts as unsaved, and the next tick tries again.
+        if (current) {
+            tracked->savedRevision = neverSaved;
+            changed();
+        }
+        return;
+    }
 }
 
 void SessionKeeper::waitForWrites() {

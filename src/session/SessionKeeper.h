@@ -20,6 +20,8 @@ class CanvasView;
 // Keeps the marks of every display on disk while Markora runs, so that a crash, a forced
 // end or a relaunch loses nothing: each change is written shortly after it happens, on a
 // worker thread, and the next launch puts the marks back on the display they were drawn on.
+// A write that fails is tried again on the next tick; marks too large for a file the next
+// launch would read are not written, and the user hears so once.
 // A normal end forgets them, so that an ordinary launch starts with empty displays.
 class SessionKeeper : public QObject {
 public:
@@ -65,11 +67,16 @@ private:
     struct Tracked {
         DisplayKey display;
         QPointer<CanvasView> canvas;
+        // The revision last handed to the writer.
         quint64 savedRevision;
+        // The user has heard that this display's marks are too large to save.
+        bool toldTooLarge = false;
     };
 
     void changed();
-    void enqueueWrite(DisplayMarks marks);
+    void enqueueWrite(DisplayMarks marks, quint64 revision);
+    void writeFinished(const DisplayKey& display, quint64 revision,
+                       SessionFiles::WriteOutcome outcome);
 
     SessionFiles m_files;
     std::function<void(const QString&)> m_warn;
@@ -79,6 +86,7 @@ private:
     QTimer m_saveTimer;
     bool m_keep = false;
     bool m_ended = false;
+    bool m_toldWriteFailed = false;
     // One writer thread, so that writes of a display land in the order they were made.
     QThreadPool m_writer;
 };
