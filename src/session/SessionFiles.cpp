@@ -117,11 +117,15 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
     return result;
 }
 
-void SessionFiles::removeAll() const {
+void SessionFiles::removeAll(const std::vector<DisplayKey>& kept) const {
+    QStringList keep;
+    for (const DisplayKey& display : kept)
+        keep << fileNameFor(display);
     QDir dir(m_folder);
     for (const QString& name :
          dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files))
-        dir.remove(name);
+        if (!keep.contains(name))
+            dir.remove(name);
 }
 
 } // namespace markora

@@ -32,8 +32,8 @@ public:
     // Every saved display. A file that cannot be read is renamed out of the way, so that it
     // is neither read again nor overwritten, and `warn` gets one line about it.
     std::vector<DisplayMarks> readAll(const std::function<void(const QString&)>& warn) const;
-    // Forgets the session: every display's file goes.
-    void removeAll() const;
+    // Forgets the session: every display's file goes, but those of `kept`.
+    void removeAll(const std::vector<DisplayKey>& kept = {}) const;
 
 private:
     QString m_folder;

@@ -40,10 +40,8 @@ SessionKeeper::~SessionKeeper() {
 }
 
 bool SessionKeeper::loadSaved(const std::vector<DisplayKey>& displays) {
-    m_unclaimed = m_files.readAll(m_warn);
-    return std::any_of(m_unclaimed.begin(), m_unclaimed.end(), [&](const DisplayMarks& saved) {
-        return std::find(displays.begin(), displays.end(), saved.display) != displays.end();
-    });
+    m_unclaimed.load(m_files, displays, m_now(), m_warn);
+    return m_unclaimed.anyFor(displays);
 }
 
 void SessionKeeper::canvasesBuilt(const std::vector<DisplayCanvas>& canvases) {
@@ -52,13 +50,9 @@ void SessionKeeper::canvasesBuilt(const std::vector<DisplayCanvas>& canvases) {
     m_tracked.clear();
     for (const DisplayCanvas& entry : canvases) {
         AnnotationStore& store = entry.canvas->store();
-        const auto saved =
-            std::find_if(m_unclaimed.begin(), m_unclaimed.end(),
-                         [&](const DisplayMarks& m) { return m.display == entry.display; });
         quint64 savedRevision = neverSaved;
-        if (saved != m_unclaimed.end()) {
-            store.adoptSaved(std::move(saved->annotations));
-            m_unclaimed.erase(saved);
+        if (std::optional<std::vector<Annotation>> saved = m_unclaimed.claim(entry.display)) {
+            store.adoptSaved(std::move(*saved));
             savedRevision = store.revision();
             entry.canvas->update();
         }
@@ -91,7 +85,7 @@ void SessionKeeper::saveNow() {
             continue;
         tracked.savedRevision = store.revision();
         // The only work on this thread: a copy of the list for the writer.
-        enqueueWrite({tracked.display, store.annotations()}, tracked.savedRevision);
+        enqueueWrite({tracked.display, store.annotations(), m_now()}, tracked.savedRevision);
     }
 }
 
@@ -172,7 +166,7 @@ void SessionKeeper::endSession() {
     m_ended = true;
     waitForWrites();
     if (!keep)
-        m_files.removeAll();
+        m_files.removeAll(m_unclaimed.waitingAt(m_now()));
 }
 
 } // namespace markora

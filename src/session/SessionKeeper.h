@@ -2,6 +2,7 @@
 
 #include "model/SessionFormat.h"
 #include "session/SessionFiles.h"
+#include "session/UnclaimedMarks.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -22,7 +23,8 @@ class CanvasView;
 // worker thread, and the next launch puts the marks back on the display they were drawn on.
 // A write that fails is tried again on the next tick; marks too large for a file the next
 // launch would read are not written, and the user hears so once.
-// A normal end forgets them, so that an ordinary launch starts with empty displays.
+// A normal end forgets them, so that an ordinary launch starts with empty displays, but
+// for the marks of a display that has not been back since: those wait for it a while.
 class SessionKeeper : public QObject {
 public:
     struct DisplayCanvas {
@@ -55,11 +57,12 @@ public:
     void waitForWrites();
     // Before a relaunch: everything written, and kept for the new instance.
     void keepForRelaunch();
-    // A normal end: the saved session is removed, unless it is kept for a relaunch.
+    // A normal end: the saved session is removed, unless it is kept for a relaunch; marks
+    // still waiting for their display stay.
     void endSession();
 
     // Marks read at launch whose display has not appeared (yet).
-    const std::vector<DisplayMarks>& unclaimed() const { return m_unclaimed; }
+    const std::vector<DisplayMarks>& unclaimed() const { return m_unclaimed.marks(); }
 
     static void toStderr(const QString& line);
 
@@ -81,7 +84,7 @@ private:
     SessionFiles m_files;
     std::function<void(const QString&)> m_warn;
     std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
-    std::vector<DisplayMarks> m_unclaimed;
+    UnclaimedMarks m_unclaimed;
     std::vector<Tracked> m_tracked;
     QTimer m_saveTimer;
     bool m_keep = false;

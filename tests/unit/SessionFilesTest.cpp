@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,12 +143,17 @@ TEST_F(SessionFilesTest, MarksTooLargeToWriteLeaveThePreviousFileAsItWas) {
     EXPECT_TRUE(warnings.isEmpty());
 }
 
-TEST_F(SessionFilesTest, RemoveAllForgetsTheSessionButNotFilesSetAside) {
+TEST_F(SessionFilesTest, RemoveAllForgetsTheSessionButWhatItIsToldToKeepAndFilesSetAside) {
+    const DisplayMarks kept = marksOn(QStringLiteral("C"), QRect(20, 0, 10, 10), 1);
     ASSERT_EQ(written, files.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
     ASSERT_EQ(written, files.write(marksOn(QStringLiteral("B"), QRect(10, 0, 10, 10), 1)));
+    ASSERT_EQ(written, files.write(kept));
     QFile aside(QDir(dir.path()).filePath(QStringLiteral("display-x.json.unreadable-1")));
     ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
     aside.close();
+    files.removeAll({kept.display});
+    const QString keptName = QFileInfo(files.pathFor(kept.display)).fileName();
+    EXPECT_EQ(entries(), (QStringList{keptName, QStringLiteral("display-x.json.unreadable-1")}));
     files.removeAll();
     EXPECT_EQ(entries(), QStringList{QStringLiteral("display-x.json.unreadable-1")});
     EXPECT_TRUE(readAll().empty());
