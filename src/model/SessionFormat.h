@@ -27,7 +27,7 @@ struct DisplayMarks {
     DisplayKey display;
     std::vector<Annotation> annotations;
     // When they were written; files written before this was noted have none.
-    std::optional<QDateTime> savedAt;
+    std::optional<QDateTime> savedAt = std::nullopt;
 };
 
 // The version written; files of any other version are not read. Fields added since, such as
