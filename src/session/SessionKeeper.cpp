@@ -3,6 +3,8 @@
 #include "canvas/CanvasView.h"
 #include "platform/Relaunch.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -119,10 +121,9 @@ void SessionKeeper::writeFinished(const DisplayKey& display, quint64 revision,
         if (!current || tracked->toldTooLarge || m_ended)
             return;
         tracked->toldTooLarge = true;
-        m_warn(QStringLiteral("markora: the drawings on %1 are too large to save (over %2 bytes); "
+        m_warn(QStringLiteral("markora: the drawings on %1 are too large to save (over %2); "
                               "a restart would bring back the last ones that were saved")
-                   .arg(display.name)
-                   .arg(m_files.sizeLimit()));
+                   .arg(display.name, QLocale::c().formattedDataSize(m_files.sizeLimit())));
         if (onShowMessage)
             onShowMessage(QStringLiteral("Too many drawings to save: a restart would bring "
                                          "back earlier ones"));
