@@ -21,10 +21,10 @@ class CanvasView;
 // Keeps the marks of every display on disk while Markora runs, so that a crash, a forced
 // end or a relaunch loses nothing: each change is written shortly after it happens, on a
 // worker thread, and the next launch puts the marks back on the display they were drawn on.
-// A write that fails is tried again on the next tick; marks too large for a file the next
-// launch would read are not written, and the user hears so once.
 // A normal end forgets them, so that an ordinary launch starts with empty displays, but
 // for the marks of a display that has not been back since: those wait for it a while.
+// A write that fails is tried again on the next tick; marks too large for a file the next
+// launch would read are not written, and the user hears so once.
 class SessionKeeper : public QObject {
 public:
     struct DisplayCanvas {
