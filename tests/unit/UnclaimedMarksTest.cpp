@@ -1,6 +1,5 @@
 #include "session/UnclaimedMarks.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
