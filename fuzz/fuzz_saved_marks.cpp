@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const DecodedDisplayMarks again = decodeDisplayMarks(encodeDisplayMarks(*decoded.marks));
     if (!again.marks || again.marks->display != decoded.marks->display ||
-        again.marks->annotations != decoded.marks->annotations)
+        again.marks->annotations != decoded.marks->annotations ||
+        again.marks->savedAt != decoded.marks->savedAt)
         std::abort();
     return 0;
 }

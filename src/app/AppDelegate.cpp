@@ -146,6 +146,9 @@ void AppDelegate::makeFloatingPanels() {
         ToastHUD::shared().show(message, screen, seconds);
     };
     m_session = std::make_unique<SessionKeeper>(SessionFiles(SessionFiles::defaultFolder()));
+    m_session->onShowMessage = [](const QString& message) {
+        ToastHUD::shared().show(message, nullptr, 4.0);
+    };
     m_restored = restoreSavedSession(*m_session, *m_overlay);
 
     m_toolbar = std::make_unique<ToolbarPanelController>(m_tools, m_center);

@@ -195,6 +195,16 @@ DisplayMarks decodeDocument(QByteArrayView text) {
                                    intField(screen, QLatin1StringView("y"), -limit, limit),
                                    intField(screen, QLatin1StringView("width"), 1, limit),
                                    intField(screen, QLatin1StringView("height"), 1, limit));
+    if (root.contains(QLatin1StringView("savedAt"))) {
+        marks.savedAt = QDateTime::fromString(stringField(root, QLatin1StringView("savedAt")),
+                                              Qt::ISODateWithMs);
+        if (!marks.savedAt->isValid())
+            refuse(QStringLiteral("\"savedAt\" is not a time"));
+        // Only years the written form can hold, so that what is read writes back the same.
+        const int year = marks.savedAt->toUTC().date().year();
+        if (year < 1970 || year > 9999)
+            refuse(QStringLiteral("\"savedAt\" is out of range"));
+    }
     const QJsonArray list = arrayField(root, QLatin1StringView("marks"));
     marks.annotations.reserve(static_cast<std::size_t>(list.size()));
     for (const QJsonValue& value : list)
@@ -214,10 +224,12 @@ QByteArray encodeDisplayMarks(const DisplayMarks& marks) {
                              {QStringLiteral("y"), g.y()},
                              {QStringLiteral("width"), g.width()},
                              {QStringLiteral("height"), g.height()}};
-    const QJsonObject root{{QStringLiteral("format"), QString(formatName)},
-                           {QStringLiteral("version"), displayMarksFormatVersion},
-                           {QStringLiteral("screen"), screen},
-                           {QStringLiteral("marks"), list}};
+    QJsonObject root{{QStringLiteral("format"), QString(formatName)},
+                     {QStringLiteral("version"), displayMarksFormatVersion},
+                     {QStringLiteral("screen"), screen},
+                     {QStringLiteral("marks"), list}};
+    if (marks.savedAt)
+        root.insert(QStringLiteral("savedAt"), marks.savedAt->toUTC().toString(Qt::ISODateWithMs));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 

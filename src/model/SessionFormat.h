@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 
@@ -25,11 +26,15 @@ struct DisplayKey {
 struct DisplayMarks {
     DisplayKey display;
     std::vector<Annotation> annotations;
+    // When they were written; files written before this was noted have none.
+    std::optional<QDateTime> savedAt = std::nullopt;
 };
 
-// The version written; files of any other version are not read.
+// The version written; files of any other version are not read. Fields added since, such as
+// the time of the save, are optional, so that either version reads the other's files.
 inline constexpr int displayMarksFormatVersion = 1;
-// Files above this size are refused unread.
+// One bound for both sides: files above this size are neither written nor read, so that
+// nothing is saved that the next launch would set aside.
 inline constexpr qsizetype maxDisplayMarksFileSize = 64 * 1024 * 1024;
 
 // UTF-8 JSON text that `decodeDisplayMarks` reads back to an equal value.

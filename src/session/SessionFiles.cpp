@@ -34,8 +34,9 @@ QString fileNameFor(const DisplayKey& display) {
 
 } // namespace
 
-SessionFiles::SessionFiles(QString folder)
-    : m_folder(std::move(folder)) {}
+SessionFiles::SessionFiles(QString folder, qsizetype sizeLimit)
+    : m_folder(std::move(folder))
+    , m_sizeLimit(sizeLimit) {}
 
 QString SessionFiles::defaultFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -49,21 +50,25 @@ QString SessionFiles::pathFor(const DisplayKey& display) const {
     return QDir(m_folder).filePath(fileNameFor(display));
 }
 
-bool SessionFiles::write(const DisplayMarks& marks) const {
+SessionFiles::WriteOutcome SessionFiles::write(const DisplayMarks& marks) const {
     if (marks.annotations.empty()) {
         remove(marks.display);
-        return true;
+        return WriteOutcome::written;
     }
+    // A file the next launch would refuse must not take the place of one it can read.
+    const QByteArray text = encodeDisplayMarks(marks);
+    if (text.size() > m_sizeLimit)
+        return WriteOutcome::tooLarge;
     // Drawings are private: the folder is the user's alone.
     if (!QDir().mkpath(m_folder))
-        return false;
+        return WriteOutcome::failed;
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(pathFor(marks.display));
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return WriteOutcome::failed;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(encodeDisplayMarks(marks));
-    return file.commit();
+    file.write(text);
+    return file.commit() ? WriteOutcome::written : WriteOutcome::failed;
 }
 
 void SessionFiles::remove(const DisplayKey& display) const {
@@ -80,7 +85,7 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
         const QString path = dir.filePath(name);
         QFile file(path);
         QString reason;
-        if (file.size() > maxDisplayMarksFileSize)
+        if (file.size() > m_sizeLimit)
             reason = QStringLiteral("too large");
         else if (!file.open(QIODevice::ReadOnly))
             reason = file.errorString();
@@ -112,11 +117,15 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
     return result;
 }
 
-void SessionFiles::removeAll() const {
+void SessionFiles::removeAll(const std::vector<DisplayKey>& kept) const {
+    QStringList keep;
+    for (const DisplayKey& display : kept)
+        keep << fileNameFor(display);
     QDir dir(m_folder);
     for (const QString& name :
          dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files))
-        dir.remove(name);
+        if (!keep.contains(name))
+            dir.remove(name);
 }
 
 } // namespace markora

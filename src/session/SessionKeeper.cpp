@@ -3,8 +3,9 @@
 #include "canvas/CanvasView.h"
 #include "platform/Relaunch.h"
 
+#include <QLocale>
+
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -41,10 +42,8 @@ SessionKeeper::~SessionKeeper() {
 }
 
 bool SessionKeeper::loadSaved(const std::vector<DisplayKey>& displays) {
-    m_unclaimed = m_files.readAll(m_warn);
-    return std::any_of(m_unclaimed.begin(), m_unclaimed.end(), [&](const DisplayMarks& saved) {
-        return std::find(displays.begin(), displays.end(), saved.display) != displays.end();
-    });
+    m_unclaimed.load(m_files, displays, m_now(), m_warn);
+    return m_unclaimed.anyFor(displays);
 }
 
 void SessionKeeper::canvasesBuilt(const std::vector<DisplayCanvas>& canvases) {
@@ -53,13 +52,9 @@ void SessionKeeper::canvasesBuilt(const std::vector<DisplayCanvas>& canvases) {
     m_tracked.clear();
     for (const DisplayCanvas& entry : canvases) {
         AnnotationStore& store = entry.canvas->store();
-        const auto saved =
-            std::find_if(m_unclaimed.begin(), m_unclaimed.end(),
-                         [&](const DisplayMarks& m) { return m.display == entry.display; });
         quint64 savedRevision = neverSaved;
-        if (saved != m_unclaimed.end()) {
-            store.adoptSaved(std::move(saved->annotations));
-            m_unclaimed.erase(saved);
+        if (std::optional<std::vector<Annotation>> saved = m_unclaimed.claim(entry.display)) {
+            store.adoptSaved(std::move(*saved));
             savedRevision = store.revision();
             entry.canvas->update();
         }
@@ -70,7 +65,7 @@ void SessionKeeper::canvasesBuilt(const std::vector<DisplayCanvas>& canvases) {
         const bool stays = std::any_of(m_tracked.begin(), m_tracked.end(),
                                        [&](const Tracked& t) { return t.display == old.display; });
         if (!stays)
-            enqueueWrite({old.display, {}});
+            enqueueWrite({old.display, {}}, neverSaved);
     }
     changed();
 }
@@ -92,19 +87,62 @@ void SessionKeeper::saveNow() {
             continue;
         tracked.savedRevision = store.revision();
         // The only work on this thread: a copy of the list for the writer.
-        enqueueWrite({tracked.display, store.annotations()});
+        enqueueWrite({tracked.display, store.annotations(), m_now()}, tracked.savedRevision);
     }
 }
 
-void SessionKeeper::enqueueWrite(DisplayMarks marks) {
+void SessionKeeper::enqueueWrite(DisplayMarks marks, quint64 revision) {
     auto job = std::make_shared<DisplayMarks>(std::move(marks));
-    m_writer.start([files = m_files, warn = m_warn, job] {
-        static std::atomic<bool> warned{false};
-        if (!files.write(*job) && !warned.exchange(true))
-            warn(QStringLiteral("markora: cannot save the drawings in %1; they will not survive "
-                                "a crash")
-                     .arg(files.folder()));
+    // The keeper waits for its writer before it goes, so `this` outlives the job; the answer
+    // is dropped if the keeper has gone by the time it would arrive.
+    m_writer.start([this, files = m_files, job, revision] {
+        const SessionFiles::WriteOutcome outcome = files.write(*job);
+        QMetaObject::invokeMethod(
+            this,
+            [this, display = job->display, revision, outcome] {
+                writeFinished(display, revision, outcome);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void SessionKeeper::writeFinished(const DisplayKey& display, quint64 revision,
+                                  SessionFiles::WriteOutcome outcome) {
+    const auto tracked = std::find_if(m_tracked.begin(), m_tracked.end(),
+                                      [&](const Tracked& t) { return t.display == display; });
+    const bool current = tracked != m_tracked.end() && tracked->savedRevision == revision;
+    switch (outcome) {
+    case SessionFiles::WriteOutcome::written:
+        if (current)
+            tracked->toldTooLarge = false;
+        return;
+    case SessionFiles::WriteOutcome::tooLarge:
+        // Writing the same marks again would fail the same way: the next change tries.
+        if (!current || tracked->toldTooLarge || m_ended)
+            return;
+        tracked->toldTooLarge = true;
+        m_warn(QStringLiteral("markora: the drawings on %1 are too large to save (over %2); "
+                              "a restart would bring back the last ones that were saved")
+                   .arg(display.name, QLocale::c().formattedDataSize(m_files.sizeLimit())));
+        if (onShowMessage)
+            onShowMessage(QStringLiteral("Too many drawings to save: a restart would bring "
+                                         "back earlier ones"));
+        return;
+    case SessionFiles::WriteOutcome::failed:
+        if (!m_toldWriteFailed) {
+            m_toldWriteFailed = true;
+            m_warn(QStringLiteral("markora: cannot save the drawings in %1; they will not "
+                                  "survive a crash")
+                       .arg(m_files.folder()));
+        }
+        // A full disk or a missing folder may mend without the user changing anything:
+        // the display counts as unsaved, and the next tick tries again.
+        if (current) {
+            tracked->savedRevision = neverSaved;
+            changed();
+        }
+        return;
+    }
 }
 
 void SessionKeeper::waitForWrites() {
@@ -129,7 +167,7 @@ void SessionKeeper::endSession() {
     m_ended = true;
     waitForWrites();
     if (!keep)
-        m_files.removeAll();
+        m_files.removeAll(m_unclaimed.waitingAt(m_now()));
 }
 
 } // namespace markora

@@ -2,13 +2,34 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+namespace markora {
+void PrintTo(SessionFiles::WriteOutcome outcome, std::ostream* out) {
+    switch (outcome) {
+    case SessionFiles::WriteOutcome::written:
+        *out << "written";
+        return;
+    case SessionFiles::WriteOutcome::tooLarge:
+        *out << "too large";
+        return;
+    case SessionFiles::WriteOutcome::failed:
+        *out << "failed";
+        return;
+    }
+}
+} // namespace markora
+
 using namespace markora;
 
 namespace {
+
+constexpr auto written = SessionFiles::WriteOutcome::written;
 
 class SessionFilesTest : public ::testing::Test {
 protected:
@@ -35,11 +56,11 @@ protected:
 
 TEST_F(SessionFilesTest, KeepsDisplaysApartByNameAndGeometry) {
     const QRect left(0, 0, 960, 1080);
-    ASSERT_TRUE(files.write(marksOn(QStringLiteral("L"), left, 1)));
-    ASSERT_TRUE(files.write(marksOn(QStringLiteral("L"), QRect(0, 0, 1920, 1080), 2)));
+    ASSERT_EQ(written, files.write(marksOn(QStringLiteral("L"), left, 1)));
+    ASSERT_EQ(written, files.write(marksOn(QStringLiteral("L"), QRect(0, 0, 1920, 1080), 2)));
     // Names that tame to the same file name still get files of their own.
-    ASSERT_TRUE(files.write(marksOn(QStringLiteral("a/b"), left, 3)));
-    ASSERT_TRUE(files.write(marksOn(QStringLiteral("a_b"), left, 4)));
+    ASSERT_EQ(written, files.write(marksOn(QStringLiteral("a/b"), left, 3)));
+    ASSERT_EQ(written, files.write(marksOn(QStringLiteral("a_b"), left, 4)));
     std::vector<std::size_t> counts;
     for (const DisplayMarks& m : readAll())
         counts.push_back(m.annotations.size());
@@ -50,15 +71,15 @@ TEST_F(SessionFilesTest, KeepsDisplaysApartByNameAndGeometry) {
 
 TEST_F(SessionFilesTest, AnEmptyListRemovesTheDisplaysFile) {
     const DisplayMarks two = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 2);
-    ASSERT_TRUE(files.write(two));
+    ASSERT_EQ(written, files.write(two));
     ASSERT_EQ(entries().size(), 1);
-    ASSERT_TRUE(files.write({two.display, {}}));
+    ASSERT_EQ(written, files.write({two.display, {}}));
     EXPECT_TRUE(entries().isEmpty());
 }
 
 TEST_F(SessionFilesTest, UnreadableFilesAreMovedAsideWithOneLineEach) {
     const DisplayMarks good = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1);
-    ASSERT_TRUE(files.write(good));
+    ASSERT_EQ(written, files.write(good));
     const QByteArray text = encodeDisplayMarks(marksOn(QStringLiteral("B"), QRect(), 1));
     const auto plant = [&](const char* name, const QByteArray& content) {
         QFile file(QDir(dir.path()).filePath(QString::fromLatin1(name)));
@@ -84,12 +105,55 @@ TEST_F(SessionFilesTest, UnreadableFilesAreMovedAsideWithOneLineEach) {
     EXPECT_TRUE(warnings.isEmpty());
 }
 
-TEST_F(SessionFilesTest, RemoveAllForgetsTheSessionButNotFilesSetAside) {
-    ASSERT_TRUE(files.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
-    ASSERT_TRUE(files.write(marksOn(QStringLiteral("B"), QRect(10, 0, 10, 10), 1)));
+TEST_F(SessionFilesTest, OneLimitBoundsWhatIsWrittenAndWhatIsRead) {
+    EXPECT_EQ(files.sizeLimit(), maxDisplayMarksFileSize);
+    const DisplayMarks marks = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 3);
+    const qsizetype size = encodeDisplayMarks(marks).size();
+    for (const qsizetype limit : {size, size - 1}) {
+        const bool fits = limit >= size;
+        QTemporaryDir here;
+        const SessionFiles bounded(here.path(), limit);
+        EXPECT_EQ(bounded.write(marks), fits ? written : SessionFiles::WriteOutcome::tooLarge)
+            << "limit " << limit;
+        // The same file, written without the limit, is read only where it would be written.
+        ASSERT_EQ(written, SessionFiles(here.path()).write(marks));
+        QStringList lines;
+        const auto read = bounded.readAll([&](const QString& line) { lines << line; });
+        EXPECT_EQ(read.size(), fits ? 1u : 0u) << "limit " << limit;
+        EXPECT_EQ(lines.size(), fits ? 0 : 1) << "limit " << limit;
+    }
+}
+
+TEST_F(SessionFilesTest, MarksTooLargeToWriteLeaveThePreviousFileAsItWas) {
+    const DisplayMarks one = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1);
+    const DisplayMarks many = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 40);
+    const SessionFiles bounded(dir.path(), encodeDisplayMarks(one).size() * 4);
+    ASSERT_EQ(written, bounded.write(one));
+    const auto contents = [&] {
+        QFile file(bounded.pathFor(one.display));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    EXPECT_EQ(bounded.write(many), SessionFiles::WriteOutcome::tooLarge);
+    EXPECT_TRUE(contents() == before) << "the previous file was replaced";
+    EXPECT_EQ(entries().size(), 1) << entries().join(QLatin1Char(' ')).toStdString();
+    const auto read = bounded.readAll([this](const QString& line) { warnings << line; });
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().annotations, one.annotations);
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(SessionFilesTest, RemoveAllForgetsTheSessionButWhatItIsToldToKeepAndFilesSetAside) {
+    const DisplayMarks kept = marksOn(QStringLiteral("C"), QRect(20, 0, 10, 10), 1);
+    ASSERT_EQ(written, files.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
+    ASSERT_EQ(written, files.write(marksOn(QStringLiteral("B"), QRect(10, 0, 10, 10), 1)));
+    ASSERT_EQ(written, files.write(kept));
     QFile aside(QDir(dir.path()).filePath(QStringLiteral("display-x.json.unreadable-1")));
     ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
     aside.close();
+    files.removeAll({kept.display});
+    const QString keptName = QFileInfo(files.pathFor(kept.display)).fileName();
+    EXPECT_EQ(entries(), (QStringList{keptName, QStringLiteral("display-x.json.unreadable-1")}));
     files.removeAll();
     EXPECT_EQ(entries(), QStringList{QStringLiteral("display-x.json.unreadable-1")});
     EXPECT_TRUE(readAll().empty());
@@ -97,7 +161,7 @@ TEST_F(SessionFilesTest, RemoveAllForgetsTheSessionButNotFilesSetAside) {
 
 TEST_F(SessionFilesTest, TheFolderAndFilesAreTheUsersAlone) {
     SessionFiles nested(QDir(dir.path()).filePath(QStringLiteral("state/Markora")));
-    ASSERT_TRUE(nested.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
+    ASSERT_EQ(written, nested.write(marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1)));
     const auto folder = QFile::permissions(nested.folder());
     EXPECT_FALSE(folder & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther));
     const QString path = nested.pathFor({QStringLiteral("A"), QRect(0, 0, 10, 10)});

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ DisplayMarks sample() {
     for (Tool tool : {Tool::line, Tool::rectangle, Tool::ellipse})
         marks.annotations.push_back(
             Annotation::make(tool, Qt::green, 2, {QPointF(5, 6), QPointF(70, 80)}));
+    marks.savedAt = QDateTime(QDate(2026, 3, 29), QTime(1, 59, 58, 999), QTimeZone::utc());
     return marks;
 }
 
@@ -66,6 +68,18 @@ TEST(SessionFormat, EveryKindOfMarkComesBackExactly) {
     ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
     EXPECT_EQ(decoded.marks->display, original.display);
     EXPECT_EQ(decoded.marks->annotations, original.annotations);
+    EXPECT_EQ(decoded.marks->savedAt, original.savedAt);
+}
+
+TEST(SessionFormat, FilesWithoutTheTimeOfTheSaveAreRead) {
+    DisplayMarks earlier = sample();
+    earlier.savedAt.reset();
+    const QByteArray text = encodeDisplayMarks(earlier);
+    EXPECT_FALSE(text.contains("savedAt"));
+    const auto decoded = decodeDisplayMarks(text);
+    ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.marks->annotations, earlier.annotations);
+    EXPECT_FALSE(decoded.marks->savedAt);
 }
 
 TEST(SessionFormat, AnEmptyListIsReadAsEmpty) {
@@ -102,6 +116,11 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"screen x fractional", withField(good, QStringLiteral("screen.x"), 1.5)},
         {"screen name a number", withField(good, QStringLiteral("screen.name"), 7)},
         {"marks an object", withField(good, QStringLiteral("marks"), QJsonObject())},
+        {"saved at a number", withField(good, QStringLiteral("savedAt"), 1774749598)},
+        {"saved at no time",
+         withField(good, QStringLiteral("savedAt"), QStringLiteral("last Tuesday"))},
+        {"saved after the year 9999",
+         withField(good, QStringLiteral("savedAt"), QStringLiteral("9999-12-31T23:30:00-01:00"))},
         {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
         {"cursor is no mark",
          withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},

@@ -3,7 +3,9 @@
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,10 +28,13 @@ protected:
         canvas->resize(400, 300);
         return canvas;
     }
-    std::unique_ptr<SessionKeeper> makeKeeper() {
+    std::unique_ptr<SessionKeeper> makeKeeper() { return makeKeeper(files); }
+    std::unique_ptr<SessionKeeper> makeKeeper(const SessionFiles& where) {
         auto keeper = std::make_unique<SessionKeeper>(
-            files, [this](const QString& line) { warnings << line; });
+            where, [this](const QString& line) { warnings << line; });
         keeper->setSaveDelay(20ms);
+        keeper->setClock([this] { return now; });
+        keeper->onShowMessage = [this](const QString& message) { told << message; };
         return keeper;
     }
     void stroke(CanvasView& canvas, qreal x) {
@@ -53,6 +58,8 @@ protected:
     NotificationCenter center;
     ToolController tools{center};
     QStringList warnings;
+    QStringList told;
+    QDateTime now = QDateTime::currentDateTimeUtc();
 };
 
 } // namespace
@@ -173,4 +180,113 @@ TEST_F(SessionKeeperTest, ACorruptFileNeverStopsTheLaunch) {
     keeper->canvasesBuilt({{left, canvas.get()}});
     stroke(*canvas, 10);
     EXPECT_TRUE(waitForSaved(left, 1));
+}
+
+TEST_F(SessionKeeperTest, AFailedWriteIsTriedAgainWithoutAnotherChange) {
+    // A file where the folder belongs fails every write, as a full disk would.
+    QFile blocker(files.folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto keeper = makeKeeper();
+    auto canvas = makeCanvas();
+    keeper->canvasesBuilt({{left, canvas.get()}});
+    stroke(*canvas, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, 3000));
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("cannot save")))
+        << warnings.front().toStdString();
+    ASSERT_TRUE(QFile::remove(files.folder()));
+    EXPECT_TRUE(waitForSaved(left, 1));
+    EXPECT_EQ(warnings.size(), 1);
+}
+
+TEST_F(SessionKeeperTest, DrawingsTooLargeToSaveAreToldOnceAndTheLastThatFittedStays) {
+    // Room for two strokes and the time they were saved, not for a third.
+    std::vector<Annotation> two;
+    {
+        auto scratch = makeCanvas();
+        stroke(*scratch, 10);
+        stroke(*scratch, 100);
+        two = scratch->store().annotations();
+    }
+    const SessionFiles small(files.folder(), encodeDisplayMarks({left, two}).size() + 64);
+    auto keeper = makeKeeper(small);
+    auto canvas = makeCanvas();
+    keeper->canvasesBuilt({{left, canvas.get()}});
+    stroke(*canvas, 10);
+    stroke(*canvas, 100);
+    ASSERT_TRUE(waitForSaved(left, 2));
+    stroke(*canvas, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 3000));
+    stroke(*canvas, 300);
+    keeper->saveNow();
+    keeper->waitForWrites();
+    QCoreApplication::processEvents(); // the writer's answer
+    EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    // The next launch reads the last drawings that fitted, and sets nothing aside.
+    std::vector<DisplayMarks> read =
+        small.readAll([this](const QString& line) { warnings << line; });
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().annotations.size(), 2u);
+    EXPECT_EQ(warnings.size(), 1);
+}
+
+TEST_F(SessionKeeperTest, MarksOfAMissingDisplayOutliveANormalEndUntilItReturns) {
+    std::vector<Annotation> drawn;
+    {
+        auto keeper = makeKeeper();
+        auto l = makeCanvas(), r = makeCanvas();
+        keeper->canvasesBuilt({{left, l.get()}, {right, r.get()}});
+        stroke(*l, 10);
+        stroke(*r, 20);
+        drawn = r->store().annotations();
+        keeper->keepForRelaunch();
+        keeper->endSession();
+    }
+    // Launched without the right display, then quit.
+    {
+        now = now.addDays(3);
+        auto keeper = makeKeeper();
+        EXPECT_TRUE(keeper->loadSaved({left}));
+        auto l = makeCanvas();
+        keeper->canvasesBuilt({{left, l.get()}});
+        EXPECT_EQ(l->store().annotations().size(), 1u);
+        keeper->endSession();
+        EXPECT_EQ(savedCount(left), 0u);
+        EXPECT_EQ(savedCount(right), 1u);
+    }
+    // Launched with it again: its marks come back, and a normal quit forgets them.
+    now = now.addDays(3);
+    auto keeper = makeKeeper();
+    EXPECT_TRUE(keeper->loadSaved({left, right}));
+    auto l = makeCanvas(), r = makeCanvas();
+    keeper->canvasesBuilt({{left, l.get()}, {right, r.get()}});
+    EXPECT_EQ(r->store().annotations(), drawn);
+    keeper->endSession();
+    EXPECT_TRUE(files.readAll({}).empty());
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(SessionKeeperTest, MarksOfAMissingDisplayGoAWeekAfterTheyWereSaved) {
+    {
+        auto keeper = makeKeeper();
+        auto r = makeCanvas();
+        keeper->canvasesBuilt({{right, r.get()}});
+        stroke(*r, 20);
+        keeper->keepForRelaunch();
+    }
+    now = now.addDays(6);
+    {
+        auto keeper = makeKeeper();
+        EXPECT_FALSE(keeper->loadSaved({left}));
+        EXPECT_EQ(keeper->unclaimed().size(), 1u);
+        keeper->endSession();
+        EXPECT_EQ(savedCount(right), 1u);
+    }
+    // Waiting did not make them younger: a week after their save they are gone.
+    now = now.addDays(1);
+    auto keeper = makeKeeper();
+    EXPECT_FALSE(keeper->loadSaved({left}));
+    EXPECT_TRUE(keeper->unclaimed().empty());
+    EXPECT_TRUE(files.readAll({}).empty());
 }
