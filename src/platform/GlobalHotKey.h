@@ -37,14 +37,23 @@ public:
     virtual GrabResult setKeys(std::optional<Keys> keys) = 0;
 
     // No client can listen for keys here: the user binds `markora --toggle` in the
-    // desktop's own settings instead. May turn true once the desktop has answered.
+    // desktop's own settings instead. May turn true once the desktop has answered, or
+    // refused the shortcut.
     virtual bool needsDesktopBinding() const { return false; }
+
+    // Where the desktop owns the binding, the keys it reports for the shortcut in its own
+    // words ("Ctrl+Shift+A"): what the user set there may differ from what Markora asked
+    // for. Empty where Markora listens itself, until the desktop has said, or when it
+    // assigned no keys.
+    virtual QString desktopTrigger() const { return {}; }
 
 signals:
     // The combination was pressed and has now been released.
     void released();
     // `needsDesktopBinding` changed.
     void desktopBindingNeedChanged();
+    // `desktopTrigger` changed.
+    void desktopTriggerChanged();
 };
 
 // A passive key grab on the X server, or one that grabs nothing without an X connection.

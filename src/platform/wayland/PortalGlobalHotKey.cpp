@@ -3,6 +3,7 @@
 // pressed and released. Without the portal, the user binds `markora --toggle` in the
 // desktop's settings.
 #include "platform/GlobalHotKey.h"
+#include "platform/wayland/PortalScreenGrabber.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -13,10 +14,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QRandomGenerator>
+#include <QTimer>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
-#include <map>
+#include <optional>
+#include <utility>
 
 namespace markora::platform {
 namespace {
@@ -25,7 +29,13 @@ constexpr char portalService[] = "org.freedesktop.portal.Desktop";
 constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char shortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
 constexpr char requestInterface[] = "org.freedesktop.portal.Request";
+constexpr char sessionInterface[] = "org.freedesktop.portal.Session";
 constexpr char shortcutId[] = "toggleAnnotating";
+// KDE names the kglobalaccel component that holds the keys after the app id and the
+// session token; a token that never changes keeps the keys the user set there.
+constexpr char sessionToken[] = "markora";
+// CreateSession is answered without asking the user; BindShortcuts may wait for a dialog.
+constexpr int createAnswerTimeoutMs = 25'000;
 
 struct PortalShortcut {
     QString id;
@@ -82,6 +92,37 @@ QString portalTrigger(const GlobalHotKey::Keys& keys) {
 
 namespace {
 
+// Request handles of this process: "markora_1", "markora_2", … Unique while the process
+// lives, the same at every start.
+QString nextRequestToken() {
+    static std::atomic<quint32> last{0};
+    return QStringLiteral("markora_%1").arg(++last);
+}
+
+QString describeResponse(uint response) {
+    switch (response) {
+    case 1:
+        return QStringLiteral("cancelled");
+    case 2:
+        return QStringLiteral("failed");
+    default:
+        return QStringLiteral("answered %1").arg(response);
+    }
+}
+
+// What the desktop says of our shortcut among `results`' "shortcuts"; none when it does
+// not list it.
+std::optional<QVariantMap> listedShortcut(const QVariantMap& results) {
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    if (!listed.isValid())
+        return std::nullopt;
+    for (const PortalShortcut& shortcut : qdbus_cast<PortalShortcuts>(listed)) {
+        if (shortcut.id == QLatin1String(shortcutId))
+            return shortcut.options;
+    }
+    return std::nullopt;
+}
+
 class PortalGlobalHotKey final : public GlobalHotKey {
     Q_OBJECT
 public:
@@ -89,28 +130,38 @@ public:
         : m_bus(bus) {
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<PortalShortcuts>();
+        m_responseTimeout.setSingleShot(true);
+        m_responseTimeout.setInterval(createAnswerTimeoutMs);
+        connect(&m_responseTimeout, &QTimer::timeout, this,
+                [this] { fail(QStringLiteral("no answer to CreateSession")); });
         if (!m_bus.isConnected() || !portalIsReachable()) {
-            m_state = State::absent;
+            m_step = Step::absent;
             return;
         }
         askForVersion();
     }
 
+    // The desktop drops the binding with the session; the next start asks for it again.
+    ~PortalGlobalHotKey() override { closeSession(); }
+
     GrabResult setKeys(std::optional<Keys> keys) override {
         m_keys = keys;
-        if (m_state == State::absent)
+        if (m_step == Step::absent)
             return keys ? GrabResult::unavailable : GrabResult::cleared;
+        // Activations are ignored while nothing is set; the session stays, so that the same
+        // keys again (after a recording) do not ask the desktop again.
         if (!keys)
-            return GrabResult::cleared; // activations are ignored while nothing is set
-        if (m_state == State::ready)
-            bind();
+            return GrabResult::cleared;
+        advance();
         return GrabResult::grabbed;
     }
 
-    bool needsDesktopBinding() const override { return m_state == State::absent; }
+    bool needsDesktopBinding() const override { return m_step == Step::absent; }
+    QString desktopTrigger() const override { return m_trigger; }
 
 private:
-    enum class State { probing, creatingSession, ready, absent };
+    // One call to the portal at a time; `idle` between them.
+    enum class Step { probing, idle, closing, creating, binding, absent };
 
     bool portalIsReachable() {
         auto* bus = m_bus.interface();
@@ -129,97 +180,227 @@ private:
             QStringLiteral("Get"));
         message << QString::fromLatin1(shortcutsInterface) << QStringLiteral("version");
         whenAnswered(m_bus.asyncCall(message), [this](const QDBusMessage& reply) {
-            if (reply.type() != QDBusMessage::ReplyMessage)
-                return giveUp();
-            createSession();
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                // No shortcut portal: the desktop binds the command, as the advice says.
+                m_step = Step::absent;
+                emit desktopBindingNeedChanged();
+                return;
+            }
+            m_step = Step::idle;
+            advance();
         });
     }
 
-    void createSession() {
-        m_state = State::creatingSession;
-        const QString token = newToken();
-        const QString sessionToken = newToken();
-        const QString request = expectResponse(token, [this](uint response, const QVariantMap& results) {
-            const QVariant handle = results.value(QStringLiteral("session_handle"));
-            m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
-                                                             : handle.toString();
-            if (response != 0 || m_session.isEmpty())
-                return giveUp();
-            listen();
-            m_state = State::ready;
-            if (m_keys)
-                bind();
-        });
-        if (request.isEmpty())
-            return giveUp();
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
-        message << QVariantMap{{QStringLiteral("handle_token"), token},
-                               {QStringLiteral("session_handle_token"), sessionToken}};
-        whenAnswered(m_bus.asyncCall(message), [this](const QDBusMessage& reply) {
-            if (reply.type() != QDBusMessage::ReplyMessage)
-                giveUp();
+    // Brings the desktop's session in line with the keys wanted.
+    void advance() {
+        if (m_step != Step::idle || !m_keys)
+            return;
+        if (m_session.isEmpty())
+            return createSession();
+        if (m_sessionKeys != m_keys)
+            replaceSession();
+    }
+
+    // The token is the same for every session, so the old one must go first: the portal
+    // refuses a session whose path is still taken.
+    void replaceSession() {
+        m_step = Step::closing;
+        whenAnswered(m_bus.asyncCall(closeMessage()), [this](const QDBusMessage&) {
+            // Closed, or already gone: either way the path is free.
+            m_session.clear();
+            m_step = Step::idle;
+            advance();
         });
     }
 
-    // Asks the desktop to bind the shortcut; it may let the user choose other keys.
-    void bind() {
+    QDBusMessage closeMessage() const {
+        return QDBusMessage::createMethodCall(portalService, m_session, sessionInterface,
+                                              QStringLiteral("Close"));
+    }
+
+    void closeSession() {
+        if (m_session.isEmpty())
+            return;
+        m_bus.send(closeMessage());
+        m_session.clear();
+    }
+
+    // Our shortcut as the portal takes it, in CreateSession's options and in BindShortcuts.
+    PortalShortcuts shortcuts() const {
         QVariantMap options{{QStringLiteral("description"),
                              QStringLiteral("Switch annotating on or off")}};
         if (const QString trigger = portalTrigger(*m_keys); !trigger.isEmpty())
             options.insert(QStringLiteral("preferred_trigger"), trigger);
-        const QString token = newToken();
-        expectResponse(token, [](uint, const QVariantMap&) {});
+        return {{QString::fromLatin1(shortcutId), options}};
+    }
+
+    // xdg-desktop-portal-kde 5.27 registers shortcuts only from the "shortcuts" option
+    // given here, and lists them in its answer; portals that follow the documentation
+    // ignore the option and bind in BindShortcuts.
+    void createSession() {
+        m_step = Step::creating;
+        m_sessionKeys = m_keys;
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
+        const QString token = nextRequestToken();
+        message << QVariantMap{{QStringLiteral("handle_token"), token},
+                               {QStringLiteral("session_handle_token"),
+                                QString::fromLatin1(sessionToken)},
+                               {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}};
+        request(message, token, [this](uint response, const QVariantMap& results) {
+            if (response != 0)
+                return fail(QStringLiteral("CreateSession %1").arg(describeResponse(response)));
+            const QVariant handle = results.value(QStringLiteral("session_handle"));
+            m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                             : handle.toString();
+            if (m_session.isEmpty())
+                return fail(QStringLiteral("CreateSession gave no session"));
+            listen();
+            // Already registered (KDE 5.27): its BindShortcuts would only open the system
+            // settings' shortcut page, at every start.
+            if (const auto listed = listedShortcut(results))
+                return bound(*listed);
+            bind();
+        });
+        m_responseTimeout.start();
+    }
+
+    // May show the desktop's own dialog, where the user confirms or chooses other keys.
+    void bind() {
+        m_step = Step::binding;
         QDBusMessage message = QDBusMessage::createMethodCall(
             portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
+        const QString token = nextRequestToken();
         message << QVariant::fromValue(QDBusObjectPath(m_session))
-                << QVariant::fromValue(PortalShortcuts{{QString::fromLatin1(shortcutId), options}})
-                << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
-        m_bus.asyncCall(message);
+                << QVariant::fromValue(shortcuts()) << QString()
+                << QVariantMap{{QStringLiteral("handle_token"), token}};
+        request(message, token, [this](uint response, const QVariantMap& results) {
+            if (response != 0)
+                return fail(QStringLiteral("BindShortcuts %1").arg(describeResponse(response)));
+            const auto listed = listedShortcut(results);
+            if (!listed)
+                return fail(QStringLiteral("BindShortcuts bound none of Markora's shortcuts"));
+            bound(*listed);
+        });
+    }
+
+    void bound(const QVariantMap& shortcut) {
+        setTrigger(shortcut.value(QStringLiteral("trigger_description")).toString());
+        if (m_trigger.isEmpty() && !m_toldNoKeys) {
+            m_toldNoKeys = true;
+            std::fprintf(stderr,
+                         "markora: the desktop holds no keys for the shortcut that toggles "
+                         "annotating yet: set them in its shortcut settings\n");
+        }
+        m_step = Step::idle;
+        advance();
+    }
+
+    void setTrigger(const QString& trigger) {
+        if (trigger == m_trigger)
+            return;
+        m_trigger = trigger;
+        emit desktopTriggerChanged();
     }
 
     void listen() {
+        if (m_listening)
+            return;
+        m_listening = true;
         m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"),
                       this, SLOT(onDeactivated(QDBusMessage)));
+        m_bus.connect(portalService, portalPath, shortcutsInterface,
+                      QStringLiteral("ShortcutsChanged"), this,
+                      SLOT(onShortcutsChanged(QDBusMessage)));
+    }
+
+    // Said once: from here on the desktop has to bind the command, as the advice says.
+    void fail(const QString& reason) {
+        if (m_step == Step::absent)
+            return;
+        std::fprintf(stderr,
+                     "markora: the desktop's shortcut portal did not bind the shortcut that "
+                     "toggles annotating (%s)\n",
+                     qPrintable(reason));
+        stopWaiting();
+        closeSession();
+        setTrigger({});
+        m_step = Step::absent;
+        emit desktopBindingNeedChanged();
     }
 
 private slots:
     // The release of the shortcut: what the application acts on.
     void onDeactivated(const QDBusMessage& message) {
         const QList<QVariant> arguments = message.arguments();
-        if (arguments.size() < 2 || !m_keys)
+        if (arguments.size() < 2 || !m_keys || m_session.isEmpty())
             return;
         const QString session = arguments[0].value<QDBusObjectPath>().path();
         if (session == m_session && arguments[1].toString() == QLatin1String(shortcutId))
             emit released();
     }
 
+    // The user chose other keys in the desktop's settings.
+    void onShortcutsChanged(const QDBusMessage& message) {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() < 2 || m_session.isEmpty() ||
+            arguments[0].value<QDBusObjectPath>().path() != m_session)
+            return;
+        const auto listed = listedShortcut({{QStringLiteral("shortcuts"), arguments[1]}});
+        if (listed)
+            setTrigger(listed->value(QStringLiteral("trigger_description")).toString());
+    }
+
 private:
-    // Subscribes to the Response of the request the portal will create for `token`, before
-    // the call that creates it, so that no answer is missed. Returns the request's path.
-    QString expectResponse(const QString& token,
-                           std::function<void(uint, const QVariantMap&)> onResponse) {
-        QString sender = m_bus.baseService();
-        if (sender.isEmpty())
-            return {};
-        sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
-        const QString path =
-            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-        m_responses[path] = std::move(onResponse);
-        m_bus.connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
+    // Calls `message`, which creates a request with `token`, and hands its Response to
+    // `onResponse`; a D-Bus error instead fails the binding.
+    void request(const QDBusMessage& message, const QString& token,
+                 std::function<void(uint, const QVariantMap&)> onResponse) {
+        // Subscribed before the call, so that a quick answer is not missed.
+        listenForResponse(portalRequestPath(m_bus.baseService(), token));
+        m_onResponse = std::move(onResponse);
+        const QString member = message.member();
+        const quint64 serial = ++m_requests;
+        whenAnswered(m_bus.asyncCall(message), [this, member, serial](const QDBusMessage& reply) {
+            // Answered already, and perhaps another request under way.
+            if (serial != m_requests || !m_onResponse)
+                return;
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                return fail(QStringLiteral("%1: %2").arg(member, reply.errorMessage()));
+            // A portal that had the path in use answers on another one.
+            const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+            if (!path.isEmpty() && path != m_request)
+                listenForResponse(path);
+        });
+    }
+
+    void listenForResponse(const QString& path) {
+        stopListeningForResponse();
+        m_request = path;
+        m_bus.connect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
                       SLOT(onResponse(QDBusMessage)));
-        return path;
+    }
+
+    void stopListeningForResponse() {
+        if (m_request.isEmpty())
+            return;
+        m_bus.disconnect(portalService, m_request, requestInterface, QStringLiteral("Response"),
+                         this, SLOT(onResponse(QDBusMessage)));
+        m_request.clear();
+    }
+
+    void stopWaiting() {
+        m_responseTimeout.stop();
+        stopListeningForResponse();
+        m_onResponse = nullptr;
     }
 
 private slots:
     void onResponse(const QDBusMessage& message) {
-        const auto found = m_responses.find(message.path());
-        if (found == m_responses.end())
+        if (message.path() != m_request || !m_onResponse)
             return;
-        const auto handler = std::move(found->second);
-        m_responses.erase(found);
-        m_bus.disconnect(portalService, message.path(), requestInterface,
-                         QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
+        const auto handler = std::exchange(m_onResponse, nullptr);
+        stopWaiting();
         const QList<QVariant> arguments = message.arguments();
         if (arguments.size() < 2)
             return handler(2, {});
@@ -236,22 +417,18 @@ private:
                 });
     }
 
-    void giveUp() {
-        if (m_state == State::absent)
-            return;
-        m_state = State::absent;
-        emit desktopBindingNeedChanged();
-    }
-
-    static QString newToken() {
-        return QStringLiteral("markora%1").arg(QRandomGenerator::global()->generate());
-    }
-
     QDBusConnection m_bus;
-    State m_state = State::probing;
-    std::optional<Keys> m_keys;
+    Step m_step = Step::probing;
+    std::optional<Keys> m_keys;        // what the user wants
+    std::optional<Keys> m_sessionKeys; // what the session was made for
     QString m_session;
-    std::map<QString, std::function<void(uint, const QVariantMap&)>> m_responses;
+    QString m_trigger;
+    bool m_listening = false;
+    bool m_toldNoKeys = false;
+    QString m_request;
+    quint64 m_requests = 0;
+    std::function<void(uint, const QVariantMap&)> m_onResponse;
+    QTimer m_responseTimeout;
 };
 
 } // namespace
