@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 
 using markora::platform::GlobalHotKey;
 using markora::testing::PrivateBus;
@@ -61,8 +62,8 @@ enum class Backend {
     // them win over the preferred trigger. CreateSession answers with what is registered;
     // BindShortcuts only opens the system settings' page and lists the same.
     kde527,
-    // The same backend behind a newer xdg-desktop-portal, which passes only the documented
-    // options of CreateSession on: nothing is ever registered.
+    // The same backend behind xdg-desktop-portal 1.16.1 or later, which passes only the
+    // documented options of CreateSession on: nothing is ever registered.
     kde527OptionsDropped,
     // As the portal documents (GNOME 47, Hyprland): CreateSession makes an empty session;
     // BindShortcuts registers the shortcuts, once per session, keeping keys the desktop
@@ -325,6 +326,11 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::kde527 ? "Kde527" : "Documented";
 }
 
+// Test names stay the same from run to run.
+void PrintTo(Backend backend, std::ostream* out) {
+    *out << backendName({backend, 0});
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(PortalGlobalHotKey, PortalBackends,
@@ -425,6 +431,10 @@ struct FailureCase {
     Answer bind;
     bool bindsNothing = false;
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
 class PortalFailures : public PortalGlobalHotKeyTest, public ::testing::TestWithParam<FailureCase> {};
 
