@@ -19,6 +19,9 @@ test_packages=(
     dpkg-dev desktop-file-utils appstream man-db openssl
     sway grim wtype wl-clipboard xwayland
     dbus-daemon
+    # The KDE Plasma suite: headless KWin, its fake-input protocol's XML for our input tool,
+    # and the real KDE portals (a Qt 5 program, so Qt 5's Wayland platform too).
+    kwin-wayland plasma-wayland-protocols xdg-desktop-portal-kde qtwayland5
     # What a GNOME desktop has installed: the tests must pass beside it, never reach it.
     xdg-desktop-portal xdg-desktop-portal-gnome
 )
