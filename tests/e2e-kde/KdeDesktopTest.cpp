@@ -232,3 +232,64 @@ TEST_F(KdeDesktopOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
 }
 
 } // namespace
+
+namespace {
+
+// KWin takes a selection only from the client that has the keyboard: a copy must be offered
+// by a surface of ours that holds it, whichever tool is in use.
+class KdeClipboard : public KdeDesktop {
+protected:
+    QByteArray paste(const QStringList& arguments) {
+        QByteArray out;
+        if (session.run(QStringLiteral("wl-paste"), arguments, &out) != 0)
+            return {};
+        return out;
+    }
+
+    // Waits until the clipboard offers the picture in both types; its PNG, or a null image.
+    QImage offeredPicture(ChildProcess& app) {
+        QByteArray types;
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] {
+                types = paste({QStringLiteral("--list-types")});
+                return types.contains("image/png") && types.contains("image/tiff");
+            },
+            20s, 200ms))
+            << types.toStdString() << app.log().toStdString()
+            << session.logOf(QStringLiteral("portal-kde.log")).toStdString()
+            << session.logOf(QStringLiteral("portal.log")).toStdString();
+        return QImage::fromData(paste({QStringLiteral("-t"), QStringLiteral("image/png")}), "PNG")
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    const QRect mark = QRect(280, 300, 400, 120);
+};
+
+TEST_F(KdeClipboard, CtrlCWithThePenOffersTheAnnotatedOutput) {
+    haveBeenToldHowToBindTheToggle();
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_TRUE(session.drag(mark.topLeft(), mark.bottomRight()));
+    ASSERT_TRUE(eventuallyRed(mark, 200)) << app.log().toStdString();
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("c"),
+                                  QStringLiteral("-m"), QStringLiteral("ctrl")}));
+    const QImage png = offeredPicture(app);
+    ASSERT_EQ(png.size(), firstOutput.size()) << app.log().toStdString();
+    EXPECT_GT(redPixelCount(png, mark), 200) << "the mark is in the picture";
+    EXPECT_EQ(redPixelCount(png, toolbarBand), 0) << "no toolbar in the picture";
+}
+
+TEST_F(KdeClipboard, CopyCommandWithTheCursorToolOffersTheAnnotatedOutput) {
+    haveBeenToldHowToBindTheToggle();
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_TRUE(session.drag(mark.topLeft(), mark.bottomRight()));
+    ASSERT_TRUE(eventuallyRed(mark, 200)) << app.log().toStdString();
+    QByteArray said;
+    ASSERT_EQ(session.runMarkora({QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("cursor")}, &said), 0)
+        << said.toStdString();
+    ASSERT_EQ(session.runMarkora({QStringLiteral("--copy")}, &said), 0) << said.toStdString();
+    const QImage png = offeredPicture(app);
+    ASSERT_EQ(png.size(), firstOutput.size()) << app.log().toStdString();
+    EXPECT_GT(redPixelCount(png, mark), 200) << "the mark is in the picture";
+}
+
+} // namespace

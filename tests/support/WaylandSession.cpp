@@ -514,8 +514,8 @@ bool WaylandSession::holdKey(const QString& name) {
     if (m_compositor == Compositor::kwin)
         return sendKey(name, true);
     // Down while this wtype lives. Its new virtual keyboard first sends its keymap; a key
-    // sent at once can arrive under the held keyboard's keymap, so wtype lets its keymap
-    // take effect before pressing.
+    // sent at once can arrive under the held keyboard's keymap (Space as Escape), so wtype
+    // lets its keymap take effect before pressing.
     m_heldKeyboard = &launch(QStringLiteral("wtype"),
                              {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"), name,
                               QStringLiteral("-s"), QStringLiteral("600000")},
