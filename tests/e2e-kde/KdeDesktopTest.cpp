@@ -178,8 +178,14 @@ protected:
 };
 
 TEST_F(KdeDesktopOverWindow, PenDragNeverReachesTheWindowUnderneath) {
-    const qsizetype pressesBefore = presses();
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    // KWin may show the toolbar before the overlay panels: a stroke drawn on the second
+    // output, where no window lies, is the sign they take presses.
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return strokeAcross(secondOutput) && redIn(belowToolbar(secondOutput)) > 200; },
+        20s, 500ms))
+        << app.log().toStdString();
+    const qsizetype pressesBefore = presses();
     ASSERT_TRUE(strokeAcross(firstOutput));
     EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
     // The stroke showing is the sign its presses are over: none reached the window.

@@ -46,6 +46,11 @@ public:
                     land();
             });
         }
+        if (m_holder->isActive()) {
+            // Still there from the last offer, and with the keyboard.
+            land();
+            return;
+        }
         m_holder->show();
         // A compositor that never hands it the keyboard still gets the offer, as it would
         // without the holder.
