@@ -282,6 +282,10 @@ TEST_F(KdeClipboard, CtrlCWithThePenOffersTheAnnotatedOutput) {
     ASSERT_EQ(png.size(), firstOutput.size()) << app.log().toStdString();
     EXPECT_GT(redPixelCount(png, mark), 200) << "the mark is in the picture";
     EXPECT_EQ(redPixelCount(png, toolbarBand), 0) << "no toolbar in the picture";
+    const QImage tiff =
+        QImage::fromData(paste({QStringLiteral("-t"), QStringLiteral("image/tiff")}), "TIFF")
+            .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(tiff, png) << "both types carry the same picture";
 }
 
 TEST_F(KdeClipboard, CopyCommandWithTheCursorToolOffersTheAnnotatedOutput) {
