@@ -19,6 +19,13 @@ test_packages=(
     dpkg-dev desktop-file-utils appstream man-db openssl
     sway grim wtype wl-clipboard xwayland
     dbus-daemon
+    # The KDE Plasma suite: headless KWin, its fake-input protocol's XML for our input tool,
+    # and the real KDE portals (a Qt 5 program, so Qt 5's Wayland platform too). The portal's
+    # screenshot builds a QML dialog even when it asks nothing, from plasma-workspace's
+    # dialogs, Kirigami and QtQuick's controls and layouts; without them every capture fails.
+    kwin-wayland plasma-wayland-protocols xdg-desktop-portal-kde qtwayland5
+    plasma-workspace qml-module-qtquick-controls2 qml-module-qtquick-layouts
+    qml-module-org-kde-kirigami2
     # What a GNOME desktop has installed: the tests must pass beside it, never reach it.
     xdg-desktop-portal xdg-desktop-portal-gnome
 )

@@ -31,7 +31,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -174,7 +173,7 @@ void AppDelegate::wireCommands() {
     m_captureScene = std::make_unique<CaptureScene>(
         *m_overlay, *m_toolbar, *m_whiteboard, *m_platform.stacking, *m_platform.reservedAreas);
     m_capture = std::make_unique<CaptureRequests>(*m_captureScene, *m_platform.screenGrabber,
-                                                  QApplication::clipboard());
+                                                  *m_platform.clipboard);
     m_toolbar->onUndo = [this] { undo(); };
     m_toolbar->onRedo = [this] { redo(); };
     m_toolbar->onClear = [this] { clear(); };

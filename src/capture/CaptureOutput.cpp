@@ -3,7 +3,6 @@
 #include "capture/PngEncoder.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -64,11 +63,6 @@ QVariant ClipboardImageData::retrieveData(const QString& mimeType, QMetaType) co
         return data.isEmpty() ? QVariant() : QVariant(data);
     }
     return {};
-}
-
-void copyToClipboard(const QImage& image, QClipboard* clipboard) {
-    if (clipboard)
-        clipboard->setMimeData(new ClipboardImageData(image), QClipboard::Clipboard);
 }
 
 bool writePng(const QImage& image, const QString& path) {

@@ -9,7 +9,6 @@
 #include <future>
 #include <memory>
 
-class QClipboard;
 class QWidget;
 
 namespace markora {
@@ -46,10 +45,6 @@ private:
     std::shared_future<QByteArray> m_png;
     std::shared_future<QByteArray> m_tiff;
 };
-
-// Replaces the clipboard's content with the image. On X11 the content lives as long as
-// Markora runs.
-void copyToClipboard(const QImage& image, QClipboard* clipboard);
 
 // Writes the image as a compact PNG; false when encoding or writing failed.
 bool writePng(const QImage& image, const QString& path);

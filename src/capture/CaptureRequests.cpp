@@ -5,6 +5,7 @@
 #include "capture/CaptureTrace.h"
 #include "capture/DisplayGrab.h"
 #include "capture/SavePanel.h"
+#include "platform/ClipboardOwner.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@
 namespace markora {
 
 CaptureRequests::CaptureRequests(CaptureTargets& targets, platform::ScreenGrabber& grabber,
-                                 QClipboard* clipboard, QObject* parent)
+                                 platform::ClipboardOwner& clipboard, QObject* parent)
     : QObject(parent)
     , presentSavePanel(&markora::presentSavePanel)
     , m_targets(targets)
@@ -32,7 +33,7 @@ void CaptureRequests::copyImage(CaptureArea area) {
         m_targets.showToast(QStringLiteral("Could not render whiteboard"), nullptr, messageSeconds);
         return;
     }
-    copyToClipboard(*image, m_clipboard);
+    m_clipboard.offer(new ClipboardImageData(*image));
     m_targets.showToast(QStringLiteral("Copied to clipboard"), nullptr, messageSeconds);
 }
 
@@ -111,7 +112,7 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
 void CaptureRequests::deliver(CaptureDestination destination, const QImage& image,
                               QScreen* screen) {
     if (destination == CaptureDestination::clipboard) {
-        copyToClipboard(image, m_clipboard);
+        m_clipboard.offer(new ClipboardImageData(image));
         captureTrace("offered on the clipboard");
         tell(QStringLiteral("Copied to clipboard"), screen);
         return;

@@ -11,13 +11,12 @@
 #include <functional>
 #include <optional>
 
-class QClipboard;
-
 namespace markora {
 
 class CanvasView;
 
 namespace platform {
+class ClipboardOwner;
 class ScreenGrabber;
 enum class ScreenAccess;
 } // namespace platform
@@ -54,7 +53,7 @@ public:
                                          std::function<void(const QString&)> onWriteFailed)>;
 
     CaptureRequests(CaptureTargets& targets, platform::ScreenGrabber& grabber,
-                    QClipboard* clipboard, QObject* parent = nullptr);
+                    platform::ClipboardOwner& clipboard, QObject* parent = nullptr);
 
     void copyImage(CaptureArea area);
     void saveImage(CaptureArea area);
@@ -84,7 +83,7 @@ private:
 
     CaptureTargets& m_targets;
     platform::ScreenGrabber& m_grabber;
-    QClipboard* m_clipboard;
+    platform::ClipboardOwner& m_clipboard;
     int m_withdrawalHolds = 0;
     struct Message {
         QString text;

@@ -10,5 +10,8 @@ inline constexpr char fillsOutputProperty[] = "markoraFillsOutput";
 // Whether it accepts the keyboard (missing: it does). A layer surface that stops accepting it
 // gives the keyboard back to the window the compositor focused before.
 inline constexpr char takesKeyboardProperty[] = "markoraTakesKeyboard";
+// A small surface that takes the keyboard from every other surface for as long as it is
+// mapped (exclusive interactivity).
+inline constexpr char grabsKeyboardProperty[] = "markoraGrabsKeyboard";
 
 } // namespace markora::platform

@@ -18,6 +18,7 @@ PlatformServices x11Services() {
     services.hotKey = createX11GlobalHotKey();
     services.taskbarEntry = createX11TaskbarEntry();
     services.capsLock = createX11CapsLockReader();
+    services.clipboard = createDirectClipboardOwner();
     return services;
 }
 
@@ -36,6 +37,8 @@ PlatformServices PlatformServices::forSession(DisplaySession session, Preference
         services.hotKey = createPortalGlobalHotKey();
         services.taskbarEntry = createWaylandTaskbarEntry();
         services.capsLock = createWaylandCapsLockReader();
+        // KWin takes a selection only from the client that has the keyboard.
+        services.clipboard = createWaylandClipboardOwner();
     } else if (session == DisplaySession::xwayland) {
         // X11 reads the windows of native Wayland clients as black.
         services.screenGrabber = createPortalScreenGrabber(preferences);

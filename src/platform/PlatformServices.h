@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CapsLockReader.h"
+#include "platform/ClipboardOwner.h"
 #include "platform/DisplayProbes.h"
 #include "platform/DisplaySession.h"
 #include "platform/ForeignWindows.h"
@@ -39,6 +40,7 @@ struct PlatformServices {
     std::unique_ptr<GlobalHotKey> hotKey = nullptr;
     std::unique_ptr<TaskbarEntry> taskbarEntry = nullptr;
     std::unique_ptr<CapsLockReader> capsLock = nullptr;
+    std::unique_ptr<ClipboardOwner> clipboard = nullptr;
 
     // The one place that picks the services for `session`. `preferences` keeps what a
     // service remembers between launches (the screenshot portal's last answer).

@@ -166,13 +166,7 @@ TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     const QPoint target = firstOutput.center() + QPoint(0, 150);
     const qsizetype pressesBefore = presses();
-    // Space goes down and stays down while this wtype lives. Its new virtual keyboard first
-    // sends its keymap; a key sent at once can reach us under the held keyboard's keymap
-    // (as Escape), so wtype lets its keymap take effect before pressing.
-    ChildProcess& holder = session.launch(
-        QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"), QStringLiteral("space"), QStringLiteral("-s"),
-                                  QStringLiteral("600000")},
-        QStringLiteral("space.log"));
+    ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
             session.click(target);
@@ -181,8 +175,7 @@ TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
         20s, 500ms))
         << window->log().toStdString() << app.log().toStdString();
 
-    ASSERT_TRUE(session.typeKeys({QStringLiteral("-p"), QStringLiteral("space")}));
-    holder.stop();
+    ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
     // Once the pen draws again, its presses stay with the overlay.
     EXPECT_TRUE(XSession::waitUntil(
         [&] {

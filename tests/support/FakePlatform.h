@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ClipboardOwner.h"
 #include "platform/DisplayProbes.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GlobalKeyMonitor.h"
@@ -12,9 +13,11 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMimeData>
 #include <QString>
 #include <QWindow>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,6 +118,13 @@ public:
         image.fill(Qt::darkCyan);
         return image;
     }
+};
+
+// Keeps what was offered, as the clipboard would.
+class FakeClipboardOwner final : public platform::ClipboardOwner {
+public:
+    std::unique_ptr<QMimeData> offered;
+    void offer(QMimeData* data) override { offered.reset(data); }
 };
 
 class FakeReservedAreas final : public platform::ReservedAreas {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,13 @@
 #ifndef MARKORA_VIRTUAL_POINTER
 #error "MARKORA_VIRTUAL_POINTER must name the virtual pointer tool"
 #endif
+// The KWin tools are built only where plasma-wayland-protocols is installed.
+#ifndef MARKORA_FAKE_INPUT
+#define MARKORA_FAKE_INPUT ""
+#endif
+#ifndef MARKORA_KWIN_SCREENSHOT
+#define MARKORA_KWIN_SCREENSHOT ""
+#endif
 
 namespace markora::testing {
 namespace {
@@ -29,6 +37,26 @@ constexpr int compositorId = 65534;
 
 bool runningAsRoot() {
     return ::geteuid() == 0;
+}
+
+// Linux key codes of the key names the tests type.
+int keyCode(const QString& name) {
+    static const std::map<QString, int> named{
+        {QStringLiteral("ctrl"), 29},  {QStringLiteral("shift"), 42},
+        {QStringLiteral("alt"), 56},   {QStringLiteral("space"), 57},
+        {QStringLiteral("Escape"), 1}, {QStringLiteral("Return"), 28}};
+    if (const auto it = named.find(name); it != named.end())
+        return it->second;
+    if (name.size() != 1)
+        return -1;
+    // The letter keys in their rows of a US keyboard.
+    static const QString rows[] = {QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"),
+                                   QStringLiteral("zxcvbnm")};
+    static const int firstCodes[] = {16, 30, 44};
+    for (int row = 0; row < 3; ++row)
+        if (const auto at = rows[row].indexOf(name.at(0).toLower()); at >= 0)
+            return firstCodes[row] + static_cast<int>(at);
+    return -1;
 }
 
 } // namespace
@@ -80,10 +108,16 @@ std::map<QString, QString> WaylandSession::environment() const {
         {QStringLiteral("XDG_CONFIG_HOME"), pathFor(QStringLiteral("config"))},
         {QStringLiteral("XDG_DATA_HOME"), pathFor(QStringLiteral("data"))},
         {QStringLiteral("XDG_STATE_HOME"), pathFor(QStringLiteral("state"))},
-        {QStringLiteral("SWAYSOCK"), m_swaySocket},
         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
         {QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland")},
         {QStringLiteral("DISPLAY"), m_xwaylandDisplay}};
+    if (!m_xauthority.isEmpty())
+        env[QStringLiteral("XAUTHORITY")] = m_xauthority;
+    // What each desktop tells its programs about itself.
+    if (m_compositor == Compositor::kwin)
+        env[QStringLiteral("XDG_CURRENT_DESKTOP")] = QStringLiteral("KDE");
+    else
+        env[QStringLiteral("SWAYSOCK")] = m_swaySocket;
     return env;
 }
 
@@ -101,6 +135,9 @@ bool WaylandSession::start() {
 bool WaylandSession::start(const Options& options) {
     if (!m_error.isEmpty())
         return false;
+    m_compositor = options.compositor;
+    if (m_compositor == Compositor::kwin)
+        return startKWin(options) && startPointer() && startKdePortals();
     return startCompositor(options) && arrangeOutputs(options) && startPointer() &&
            startKeyboard() && startXwayland();
 }
@@ -206,6 +243,10 @@ bool WaylandSession::arrangeOutputs(const Options& options) {
 }
 
 bool WaylandSession::addOutput(const QRect& where) {
+    if (m_compositor != Compositor::sway) {
+        m_error = QStringLiteral("only sway plugs in outputs while it runs");
+        return false;
+    }
     const std::map<QString, QRect> before = outputs();
     if (swaymsg({QStringLiteral("create_output")}) != 0)
         return false;
@@ -234,6 +275,13 @@ bool WaylandSession::addOutput(const QRect& where) {
 }
 
 std::map<QString, QRect> WaylandSession::outputs() {
+    if (m_compositor == Compositor::kwin) {
+        // KWin's virtual backend names its outputs Virtual-0, Virtual-1, … in layout order.
+        std::map<QString, QRect> result;
+        for (std::size_t i = 0; i < m_outputRects.size(); ++i)
+            result[QStringLiteral("Virtual-%1").arg(i)] = m_outputRects[i];
+        return result;
+    }
     QByteArray json;
     if (swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")},
                 &json) != 0)
@@ -267,6 +315,8 @@ QString focusedName(const QJsonObject& node) {
 } // namespace
 
 QString WaylandSession::focusedWindow() {
+    if (m_compositor != Compositor::sway)
+        return {};
     QByteArray json;
     if (swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &json) != 0)
         return {};
@@ -285,10 +335,13 @@ bool WaylandSession::startPointer() {
     processOptions.environment = environment();
     processOptions.logPath = pathFor(QStringLiteral("pointer.log"));
     processOptions.stdinFd = fds[0];
-    const bool started = pointer->start(
-        QStringLiteral(MARKORA_VIRTUAL_POINTER),
-        {QString::number(bounds.right() + 1), QString::number(bounds.bottom() + 1)},
-        processOptions);
+    const bool started =
+        m_compositor == Compositor::kwin
+            ? pointer->start(QStringLiteral(MARKORA_FAKE_INPUT), {}, processOptions)
+            : pointer->start(
+                  QStringLiteral(MARKORA_VIRTUAL_POINTER),
+                  {QString::number(bounds.right() + 1), QString::number(bounds.bottom() + 1)},
+                  processOptions);
     ::close(fds[0]);
     if (!started) {
         ::close(fds[1]);
@@ -432,6 +485,8 @@ int WaylandSession::swaymsg(const QStringList& arguments, QByteArray* output) {
 }
 
 bool WaylandSession::typeKeys(const QStringList& wtypeArguments) {
+    if (m_compositor == Compositor::kwin)
+        return typeKWinKeys(wtypeArguments);
     // A fresh wtype keyboard sends its keymap first; keys sent at once can arrive under the
     // held keyboard's keymap (or not at all), so its keymap takes effect before the keys.
     return run(QStringLiteral("wtype"),
@@ -439,14 +494,242 @@ bool WaylandSession::typeKeys(const QStringList& wtypeArguments) {
 }
 
 QImage WaylandSession::grabScreen() {
+    QByteArray png;
+    if (m_compositor == Compositor::kwin) {
+        // KWin leaves the cursor out of the picture.
+        if (run(QStringLiteral(MARKORA_KWIN_SCREENSHOT), {}, &png) != 0)
+            return {};
+        return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    }
     const QRect bounds = layout();
     // The software cursor is part of the picture: park it on the last pixel of the layout.
     movePointer(bounds.bottomRight());
-    QByteArray png;
     if (run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
             &png) != 0)
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+bool WaylandSession::holdKey(const QString& name) {
+    if (m_compositor == Compositor::kwin)
+        return sendKey(name, true);
+    // Down while this wtype lives. Its new virtual keyboard first sends its keymap; a key
+    // sent at once can arrive under the held keyboard's keymap (Space as Escape), so wtype
+    // lets its keymap take effect before pressing.
+    m_heldKeyboard = &launch(QStringLiteral("wtype"),
+                             {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"), name,
+                              QStringLiteral("-s"), QStringLiteral("600000")},
+                             QStringLiteral("held-key.log"));
+    return m_heldKeyboard->isRunning();
+}
+
+bool WaylandSession::releaseKey(const QString& name) {
+    if (m_compositor == Compositor::kwin)
+        return sendKey(name, false);
+    const bool released = typeKeys({QStringLiteral("-p"), name});
+    if (m_heldKeyboard)
+        m_heldKeyboard->stop();
+    m_heldKeyboard = nullptr;
+    return released;
+}
+
+bool WaylandSession::sendKey(const QString& name, bool pressed) {
+    const int code = keyCode(name);
+    return code >= 0 && sendPointerCommand(QStringLiteral("key %1 %2")
+                                               .arg(code)
+                                               .arg(pressed ? 1 : 0)
+                                               .toLatin1());
+}
+
+bool WaylandSession::typeKWinKeys(const QStringList& words) {
+    for (int i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        const bool takesName = word == QLatin1String("-M") || word == QLatin1String("-m") ||
+                               word == QLatin1String("-P") || word == QLatin1String("-p") ||
+                               word == QLatin1String("-k") || word == QLatin1String("-s");
+        if (takesName && i + 1 >= words.size())
+            return false;
+        bool sent = true;
+        if (word == QLatin1String("-M") || word == QLatin1String("-P"))
+            sent = sendKey(words[++i], true);
+        else if (word == QLatin1String("-m") || word == QLatin1String("-p"))
+            sent = sendKey(words[++i], false);
+        else if (word == QLatin1String("-k")) {
+            const QString& key = words[++i];
+            sent = sendKey(key, true) && sendKey(key, false);
+        } else if (word == QLatin1String("-s"))
+            ++i; // each key is acknowledged once KWin has taken it: no pause needed
+        else
+            for (const QChar c : word) {
+                const QString key(c.toLower());
+                const bool shifted = c.isUpper();
+                sent = sent && (!shifted || sendKey(QStringLiteral("shift"), true)) &&
+                       sendKey(key, true) && sendKey(key, false) &&
+                       (!shifted || sendKey(QStringLiteral("shift"), false));
+            }
+        if (!sent)
+            return false;
+    }
+    return true;
+}
+
+bool WaylandSession::busNameOwned(const QString& name) {
+    QByteArray reply;
+    return run(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name},
+               &reply) == 0 &&
+           reply.contains("boolean true");
+}
+
+bool WaylandSession::startKdePortals() {
+    // The private bus starts nothing by itself: the KDE backend first, then the portal
+    // front end, which finds it by XDG_CURRENT_DESKTOP. The backend saves screenshots in
+    // ~/Pictures and fails without it.
+    QDir().mkpath(pathFor(QStringLiteral("home/Pictures")));
+    const QString backend = QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde");
+    const QString frontEnd = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+    if (!QFileInfo(backend).isExecutable() || !QFileInfo(frontEnd).isExecutable()) {
+        m_error = QStringLiteral("the KDE desktop portal is not installed (xdg-desktop-portal-kde)");
+        return false;
+    }
+    ChildProcess& kdePortal = launch(backend, {}, QStringLiteral("portal-kde.log"));
+    if (!XSession::waitUntil(
+            [&] {
+                return !kdePortal.isRunning() ||
+                       busNameOwned(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"));
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(100)) ||
+        !kdePortal.isRunning()) {
+        m_error = QStringLiteral("the KDE portal backend did not start: ") +
+                  logOf(QStringLiteral("portal-kde.log"));
+        return false;
+    }
+    ChildProcess& portal = launch(frontEnd, {}, QStringLiteral("portal.log"));
+    if (!XSession::waitUntil(
+            [&] {
+                return !portal.isRunning() ||
+                       busNameOwned(QStringLiteral("org.freedesktop.portal.Desktop"));
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(100)) ||
+        !portal.isRunning()) {
+        m_error = QStringLiteral("xdg-desktop-portal did not start: ") +
+                  logOf(QStringLiteral("portal.log"));
+        return false;
+    }
+    return true;
+}
+
+void WaylandSession::admitToKWin(const QString& program, const QString& key,
+                                 const QString& interfaces) {
+    const QString folder = pathFor(QStringLiteral("data/applications"));
+    QDir().mkpath(folder);
+    QFile entry(folder + QLatin1Char('/') + QFileInfo(program).fileName() +
+                QStringLiteral(".desktop"));
+    if (!entry.open(QIODevice::WriteOnly))
+        return;
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
+                               "NoDisplay=true\n%3=%4\n")
+                    .arg(QFileInfo(program).fileName(), program, key, interfaces)
+                    .toUtf8());
+}
+
+bool WaylandSession::startKWin(const Options& options) {
+    const QString installed = QStringLiteral("/usr/bin/kwin_wayland");
+    if (!QFileInfo(installed).isExecutable()) {
+        m_compositorUnavailable = true;
+        m_error = QStringLiteral("KWin is not installed (kwin-wayland)");
+        return false;
+    }
+    if (QStringLiteral(MARKORA_FAKE_INPUT).isEmpty()) {
+        m_error = QStringLiteral("this build has no KWin test tools (plasma-wayland-protocols)");
+        return false;
+    }
+    const QRect first = options.outputs.empty() ? QRect() : options.outputs.front();
+    for (std::size_t i = 0; i < options.outputs.size(); ++i)
+        if (options.outputs[i] != first.translated(first.width() * static_cast<int>(i), 0)) {
+            m_error = QStringLiteral("KWin's virtual outputs are equal and side by side");
+            return false;
+        }
+    if (first.isEmpty()) {
+        m_error = QStringLiteral("a Wayland session needs at least one output");
+        return false;
+    }
+    // The installed binary carries a file capability (cap_sys_resource) that a container may
+    // refuse to grant, so that it does not start at all; a copy carries none.
+    const QString binary = pathFor(QStringLiteral("kwin_wayland"));
+    if (!QFile::copy(installed, binary)) {
+        m_error = QStringLiteral("cannot copy kwin_wayland");
+        return false;
+    }
+    admitToKWin(QStringLiteral(MARKORA_FAKE_INPUT), QStringLiteral("X-KDE-Wayland-Interfaces"),
+                QStringLiteral("org_kde_kwin_fake_input"));
+    admitToKWin(QStringLiteral(MARKORA_KWIN_SCREENSHOT),
+                QStringLiteral("X-KDE-DBUS-Restricted-Interfaces"),
+                QStringLiteral("org.kde.KWin.ScreenShot2"));
+    // Only KWin knows the display number it gives Xwayland: a program it starts writes it,
+    // with the X authority file, into the runtime folder.
+    const QString tellScript = pathFor(QStringLiteral("tell-xwayland.sh"));
+    const QString told = pathFor(QStringLiteral("runtime/xwayland"));
+    {
+        QFile script(tellScript);
+        if (!script.open(QIODevice::WriteOnly)) {
+            m_error = QStringLiteral("cannot write the Xwayland script");
+            return false;
+        }
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > "
+                                    "'%1.new' && mv '%1.new' '%1'\n")
+                         .arg(told)
+                         .toUtf8());
+    }
+    QFile::setPermissions(tellScript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString runtime = pathFor(QStringLiteral("runtime"));
+    const QString socket = QStringLiteral("wayland-kwin");
+    ChildProcess::Options processOptions;
+    processOptions.logPath = pathFor(QStringLiteral("kwin.log"));
+    processOptions.environment = environment();
+    processOptions.environment[QStringLiteral("WAYLAND_DISPLAY")] = QString();
+    processOptions.environment[QStringLiteral("DISPLAY")] = QString();
+    processOptions.environment[QStringLiteral("QT_QPA_PLATFORM")] = QString();
+    // No wallpaper or panel runs: KWin shows its black background.
+    auto kwin = std::make_unique<ChildProcess>();
+    const bool started = kwin->start(
+        binary,
+        {QStringLiteral("--virtual"), QStringLiteral("--no-lockscreen"), QStringLiteral("--xwayland"),
+         QStringLiteral("--socket"), socket, QStringLiteral("--width"),
+         QString::number(first.width()), QStringLiteral("--height"),
+         QString::number(first.height()), QStringLiteral("--output-count"),
+         QString::number(options.outputs.size()), tellScript},
+        processOptions);
+    if (!started) {
+        m_compositorUnavailable = true;
+        m_error = QStringLiteral("could not start kwin_wayland");
+        return false;
+    }
+    m_children.push_back(std::move(kwin));
+    ChildProcess& compositor = *m_children.back();
+    const bool ready = XSession::waitUntil(
+        [&] {
+            QFile f(told);
+            if (!compositor.isRunning() || !f.open(QIODevice::ReadOnly))
+                return !compositor.isRunning();
+            const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+            m_xwaylandDisplay = lines.value(0).trimmed();
+            m_xauthority = lines.value(1).trimmed();
+            return !m_xwaylandDisplay.isEmpty();
+        },
+        std::chrono::seconds(60));
+    if (!ready || !compositor.isRunning()) {
+        // A machine that cannot run it at all (no OpenGL, no software renderer) ends it early.
+        m_compositorUnavailable = !compositor.isRunning();
+        m_error = QStringLiteral("KWin did not start: ") + compositor.log().right(4000);
+        return false;
+    }
+    m_waylandDisplay = runtime + QLatin1Char('/') + socket;
+    m_outputRects = options.outputs;
+    return true;
 }
 
 } // namespace markora::testing

@@ -22,15 +22,25 @@ inline const QRect firstOutput(0, 0, 960, 720);
 inline const QRect secondOutput(960, 0, 960, 720);
 inline const QRect toolbarBand(0, 0, 960, 80);
 
-// A private Wayland desktop for one end-to-end test: headless sway (pixman renderer) with
-// outputs laid out as asked, a private configuration, and the input and screen tools the
-// tests drive it with: a virtual pointer of ours, a virtual keyboard held open for the whole
-// session (keys typed with wtype are lost without one) and grim for pixels. sway refuses to
-// run as root, so as root it runs as the unprivileged user 65534 with a runtime folder of
-// its own that root can reach. Everything it starts is stopped by process id.
+// The compositors a session can run. Their suites are labelled apart ("wayland" for sway,
+// "kde" for KWin) so that each desktop's can run alone.
+enum class Compositor { sway, kwin };
+
+// A private Wayland desktop for one end-to-end test, with outputs laid out as asked, a
+// private configuration, and the input and screen tools the tests drive it with.
+//  - sway, headless (pixman renderer): a virtual pointer of ours, a virtual keyboard held
+//    open for the whole session (keys typed with wtype are lost without one) and grim for
+//    pixels. sway refuses to run as root, so as root it runs as the unprivileged user 65534
+//    with a runtime folder of its own that root can reach.
+//  - KWin, virtual backend: pointer and keys through org_kde_kwin_fake_input (our
+//    markora_fake_input), pixels through org.kde.KWin.ScreenShot2 (markora_kwin_screenshot),
+//    each admitted by a desktop entry naming its own path. Its session bus is the private one.
+// Everything it starts is stopped by process id.
 class WaylandSession {
 public:
     struct Options {
+        Compositor compositor = Compositor::sway;
+        // KWin's virtual backend lays equal outputs side by side: all must have the first's size.
         std::vector<QRect> outputs{firstOutput, secondOutput};
     };
 
@@ -43,6 +53,10 @@ public:
     bool start(const Options& options);
     bool start();
     QString error() const { return m_error; }
+    // Whether start() failed because the compositor cannot run on this machine at all (not
+    // installed, or refused by the system), the one reason a suite may skip.
+    bool compositorUnavailable() const { return m_compositorUnavailable; }
+    Compositor compositor() const { return m_compositor; }
 
     // WAYLAND_DISPLAY, sway's IPC socket and private XDG folders, for anything started on
     // this desktop. DISPLAY names its Xwayland server.
@@ -76,8 +90,12 @@ public:
     bool click(QPoint position);
     // Press at `from`, move in `steps` straight steps to `to`, release.
     bool drag(QPoint from, QPoint to, int steps = 12);
-    // Keys through wtype, e.g. {"-M", "ctrl", "z", "-m", "ctrl"}.
+    // Keys in wtype's words, e.g. {"-M", "ctrl", "z", "-m", "ctrl"}; on KWin the same words
+    // (-M/-m modifier, -P/-p key, -k key, -s pause, plain text) go through fake input.
     bool typeKeys(const QStringList& wtypeArguments);
+    // A key held down until releaseKey(), e.g. "space".
+    bool holdKey(const QString& name);
+    bool releaseKey(const QString& name);
 
     // The whole layout as the compositor shows it, the pointer moved off it first.
     QImage grabScreen();
@@ -86,6 +104,13 @@ public:
 
 private:
     bool startCompositor(const Options& options);
+    bool startKWin(const Options& options);
+    bool startKdePortals();
+    bool busNameOwned(const QString& name);
+    bool sendKey(const QString& name, bool pressed);
+    bool typeKWinKeys(const QStringList& wtypeArguments);
+    // A desktop entry that lets KWin serve `program` the restricted `interfaces`.
+    void admitToKWin(const QString& program, const QString& key, const QString& interfaces);
     bool arrangeOutputs(const Options& options);
     bool startPointer();
     bool startKeyboard();
@@ -98,8 +123,12 @@ private:
     // The session bus of everything started here.
     PrivateBus m_bus;
     QString m_error;
+    bool m_compositorUnavailable = false;
+    Compositor m_compositor = Compositor::sway;
+    ChildProcess* m_heldKeyboard = nullptr;
     QString m_waylandDisplay;
     QString m_xwaylandDisplay;
+    QString m_xauthority;
     QString m_swaySocket;
     std::vector<QRect> m_outputRects;
     int m_pointerInput = -1;

@@ -4,6 +4,7 @@
 #include "model/ToolController.h"
 #include "platform/ScreenGrabber.h"
 #include "whiteboard/WhiteboardWindowController.h"
+#include "FakePlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,7 +99,8 @@ protected:
     ToolController tools{center};
     FakeTargets targets;
     SteadyGrabber grabber;
-    CaptureRequests requests{targets, grabber, QApplication::clipboard()};
+    markora::testing::FakeClipboardOwner clipboard;
+    CaptureRequests requests{targets, grabber, clipboard};
     QImage saved;
     bool failWrite = false;
 };
@@ -122,8 +124,9 @@ TEST_F(CaptureRequestsTest, CopyGrabsWithoutOurWindowsAndPutsTheMarksOnTheClipbo
     requests.copyImage(CaptureArea::fullScreen);
     waitFor("toast:Copied to clipboard:1.4");
     EXPECT_EQ(targets.log, (QStringList{"suspend", "restore", "toast:Copied to clipboard:1.4"}));
+    ASSERT_TRUE(clipboard.offered);
     const QImage pasted =
-        QImage::fromData(QApplication::clipboard()->mimeData()->data("image/png"));
+        QImage::fromData(clipboard.offered->data("image/png"));
     ASSERT_EQ(pasted.size(), screen.size());
     EXPECT_EQ(pasted.pixel(200, screen.height() - 100), qRgb(255, 0, 0));
     EXPECT_EQ(pasted.pixel(200, 20), qRgb(10, 20, 30));
@@ -158,7 +161,7 @@ TEST_F(CaptureRequestsTest, TheVisibleAreaIsTheOneWithoutDocks) {
 // last grab; neither picture shows the toolbar or the overlay's own copy of the marks.
 TEST_F(CaptureRequestsTest, OverlappingCapturesWithdrawOurWindowsOnceAndNeverGrabThem) {
     OurWindowsGrabber display(targets);
-    CaptureRequests overlapping{targets, display, QApplication::clipboard()};
+    CaptureRequests overlapping{targets, display, clipboard};
     CanvasView canvas(tools, center, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     canvas.resize(screen.size());
@@ -184,8 +187,9 @@ TEST_F(CaptureRequestsTest, OverlappingCapturesWithdrawOurWindowsOnceAndNeverGra
     EXPECT_EQ(targets.log.count("suspend"), 1) << targets.log.join(' ').toStdString();
     EXPECT_EQ(targets.log.count("restore"), 1);
     EXPECT_EQ(targets.log.last(), "toast:Copied to clipboard:1.4") << "once everything is back";
+    ASSERT_TRUE(clipboard.offered);
     const QImage copied =
-        QImage::fromData(QApplication::clipboard()->mimeData()->data("image/png"));
+        QImage::fromData(clipboard.offered->data("image/png"));
     ASSERT_EQ(pictures.size(), 2u);
     pictures.push_back(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (const QImage& picture : pictures) {
@@ -213,7 +217,7 @@ TEST_F(CaptureRequestsTest, ARefusedOrImpossibleCaptureSaysWhatToDo) {
     targets.canvas = &canvas;
 
     RefusingGrabber none(platform::ScreenAccess::unavailable);
-    CaptureRequests impossible{targets, none, QApplication::clipboard()};
+    CaptureRequests impossible{targets, none, clipboard};
     impossible.copyImage(CaptureArea::visible);
     EXPECT_EQ(targets.log,
               QStringList{"toast:This desktop offers no way to capture the screen:3"})
@@ -221,7 +225,7 @@ TEST_F(CaptureRequestsTest, ARefusedOrImpossibleCaptureSaysWhatToDo) {
 
     targets.log.clear();
     RefusingGrabber denied(platform::ScreenAccess::denied);
-    CaptureRequests refused{targets, denied, QApplication::clipboard()};
+    CaptureRequests refused{targets, denied, clipboard};
     refused.copyImage(CaptureArea::visible);
     waitFor("restore");
     waitFor("toast:Allow screenshots for Markora in your desktop's settings:3");

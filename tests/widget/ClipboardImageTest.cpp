@@ -24,7 +24,7 @@ QImage sample() {
 
 TEST(ClipboardImage, OffersTheSameImageAsPngAndTiff) {
     const QImage image = sample();
-    copyToClipboard(image, QApplication::clipboard());
+    QApplication::clipboard()->setMimeData(new ClipboardImageData(image));
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasFormat("image/png"));

@@ -48,7 +48,9 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1& shell,
                                                    : keyboard_interactivity_none);
         qtWindow->installEventFilter(this);
     } else {
-        set_keyboard_interactivity(keyboard_interactivity_none);
+        set_keyboard_interactivity(qtWindow->property(platform::grabsKeyboardProperty).toBool()
+                                       ? keyboard_interactivity_exclusive
+                                       : keyboard_interactivity_none);
         placeWithinOutput(qtWindow->geometry());
     }
 }
