@@ -147,6 +147,23 @@ TEST_F(KdeDesktop, TheToggleCommandSwitchesAnnotatingOffAndOnAgain) {
     EXPECT_TRUE(eventuallyRed(drawingArea, 200)) << app.log().toStdString();
 }
 
+// The toggle shortcut is registered with the desktop through its shortcut portal: the
+// desktop's own key handling reaches Markora.
+TEST_F(KdeDesktop, CtrlShiftABoundThroughThePortalSwitchesAnnotatingOff) {
+    haveBeenToldHowToBindTheToggle();
+    // No press on the overlay first: nothing of ours has the keyboard, so only the desktop
+    // can pass the key on.
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+
+    ASSERT_TRUE(session.typeKeys({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"),
+                                  QStringLiteral("shift"), QStringLiteral("a"), QStringLiteral("-m"),
+                                  QStringLiteral("shift"), QStringLiteral("-m"),
+                                  QStringLiteral("ctrl")}));
+    EXPECT_TRUE(XSession::waitUntil([&] { return redIn(toolbarBand) == 0; }, 20s, 100ms))
+        << "toolbar hidden\n"
+        << app.log().toStdString();
+}
+
 // The client underneath is an X11 window through KWin's Xwayland: it reports the presses
 // it receives.
 class KdeDesktopOverWindow : public KdeDesktop {
