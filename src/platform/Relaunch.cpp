@@ -59,8 +59,7 @@ void relaunch() {
 void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
     handOverTo(executable, [beforeQuit = std::move(beforeQuit)](bool tookOver) {
         if (!tookOver) {
-            std::fputs("markora: the new instance did not start; this one keeps running\n",
-                       stderr);
+            std::fputs("markora: the new instance did not start; this one keeps running\n", stderr);
             return;
         }
         if (beforeQuit)

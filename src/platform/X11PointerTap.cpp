@@ -83,10 +83,9 @@ xcb_render_pictformat_t argbFormat(xcb_connection_t* connection) {
 // freezes the pointer at each left press until this client says what to do with it.
 xcb_generic_error_t* grabLeftButton(xcb_connection_t* connection, xcb_window_t root) {
     return xcb_request_check(
-        connection,
-        xcb_grab_button_checked(connection, 0, root, grabbedEvents, XCB_GRAB_MODE_SYNC,
-                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1,
-                                XCB_MOD_MASK_ANY));
+        connection, xcb_grab_button_checked(connection, 0, root, grabbedEvents, XCB_GRAB_MODE_SYNC,
+                                            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                            XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY));
 }
 
 // The tap lives by that grab. The answer to each press comes from a thread with a

@@ -86,8 +86,7 @@ QString toggleCommand(const QString& thisExecutable, const QString& foundOnPath)
 
 QString toggleCommandOfThisProcess() {
     // The file the user keeps: an AppImage's executable lies in a mount that ends with it.
-    return toggleCommand(thisCopyPath(),
-                         QStandardPaths::findExecutable(QStringLiteral("markora")));
+    return toggleCommand(thisCopyPath(), QStandardPaths::findExecutable(QStringLiteral("markora")));
 }
 
 QString desktopShortcutAdvice(DesktopKind desktop, const std::optional<KeyCombination>& keys,

@@ -117,7 +117,8 @@ TEST_F(KdeDesktop, TheToolbarSitsAtTheTopCentreOfItsOutput) {
     const int gapLeft = left - firstOutput.left();
     const int gapRight = firstOutput.right() - right;
     EXPECT_LE(std::abs(gapLeft - gapRight), 4)
-        << "toolbar from x " << left << " to " << right << "\n" << app.log().toStdString();
+        << "toolbar from x " << left << " to " << right << "\n"
+        << app.log().toStdString();
 }
 
 // KWin has no binding for the command unless the user makes one: a second invocation
@@ -155,10 +156,10 @@ TEST_F(KdeDesktop, CtrlShiftABoundThroughThePortalSwitchesAnnotatingOff) {
     // can pass the key on.
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
 
-    ASSERT_TRUE(session.typeKeys({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"),
-                                  QStringLiteral("shift"), QStringLiteral("a"), QStringLiteral("-m"),
-                                  QStringLiteral("shift"), QStringLiteral("-m"),
-                                  QStringLiteral("ctrl")}));
+    ASSERT_TRUE(
+        session.typeKeys({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"),
+                          QStringLiteral("shift"), QStringLiteral("a"), QStringLiteral("-m"),
+                          QStringLiteral("shift"), QStringLiteral("-m"), QStringLiteral("ctrl")}));
     EXPECT_TRUE(XSession::waitUntil([&] { return redIn(toolbarBand) == 0; }, 20s, 100ms))
         << "toolbar hidden\n"
         << app.log().toStdString();
@@ -199,8 +200,8 @@ TEST_F(KdeDesktopOverWindow, PenDragNeverReachesTheWindowUnderneath) {
     // KWin may show the toolbar before the overlay panels: a stroke drawn on the second
     // output, where no window lies, is the sign they take presses.
     ASSERT_TRUE(XSession::waitUntil(
-        [&] { return strokeAcross(secondOutput) && redIn(belowToolbar(secondOutput)) > 200; },
-        20s, 500ms))
+        [&] { return strokeAcross(secondOutput) && redIn(belowToolbar(secondOutput)) > 200; }, 20s,
+        500ms))
         << app.log().toStdString();
     const qsizetype pressesBefore = presses();
     ASSERT_TRUE(strokeAcross(firstOutput));
@@ -311,7 +312,10 @@ TEST_F(KdeClipboard, CopyCommandWithTheCursorToolOffersTheAnnotatedOutput) {
     ASSERT_TRUE(session.drag(mark.topLeft(), mark.bottomRight()));
     ASSERT_TRUE(eventuallyRed(mark, 200)) << app.log().toStdString();
     QByteArray said;
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("cursor")}, &said), 0)
+    ASSERT_EQ(
+        session.runMarkora(
+            {QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("cursor")}, &said),
+        0)
         << said.toStdString();
     ASSERT_EQ(session.runMarkora({QStringLiteral("--copy")}, &said), 0) << said.toStdString();
     const QImage png = offeredPicture(app);

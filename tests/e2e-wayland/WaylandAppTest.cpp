@@ -117,7 +117,8 @@ TEST_F(WaylandApp, TheToolbarSitsAtTheTopCentreOfItsOutput) {
     const int gapLeft = left - firstOutput.left();
     const int gapRight = firstOutput.right() - right;
     EXPECT_LE(std::abs(gapLeft - gapRight), 4)
-        << "toolbar from x " << left << " to " << right << "\n" << app.log().toStdString();
+        << "toolbar from x " << left << " to " << right << "\n"
+        << app.log().toStdString();
 }
 
 TEST_F(WaylandApp, AToolPickedOnTheToolbarDrawsInItsOwnWay) {

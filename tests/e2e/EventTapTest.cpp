@@ -265,10 +265,10 @@ TEST(PointerTap, LetsGoWhenStoppedInTheMiddleOfAPress) {
                                            QStringLiteral("800"), QStringLiteral("600")},
                                           QStringLiteral("window.log"));
     ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
-    ChildProcess& probe = session.launch(QStringLiteral(MARKORA_TAP_PROBE),
-                                         {QStringLiteral("0"), QStringLiteral("0"),
-                                          QStringLiteral("500"), QStringLiteral("1080")},
-                                         QStringLiteral("probe.log"));
+    ChildProcess& probe = session.launch(
+        QStringLiteral(MARKORA_TAP_PROBE),
+        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("500"), QStringLiteral("1080")},
+        QStringLiteral("probe.log"));
     ASSERT_TRUE(logContains(probe, QStringLiteral("ready"))) << probe.log().toStdString();
 
     session.xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"),

@@ -64,8 +64,7 @@ int main() {
                              "to this program\n");
         return 1;
     }
-    org_kde_kwin_fake_input_authenticate(globals.input, "Markora tests",
-                                         "drives a test desktop");
+    org_kde_kwin_fake_input_authenticate(globals.input, "Markora tests", "drives a test desktop");
 
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -44,7 +44,8 @@ int main(int argc, char* argv[]) {
     const int width = results.value(QStringLiteral("width")).toInt();
     const int height = results.value(QStringLiteral("height")).toInt();
     const int stride = results.value(QStringLiteral("stride")).toInt();
-    const auto format = static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
+    const auto format =
+        static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
     if (width <= 0 || height <= 0 || pixels.size() < qsizetype(stride) * height) {
         std::fprintf(stderr, "short picture: %dx%d stride %d, %lld bytes\n", width, height, stride,
                      static_cast<long long>(pixels.size()));

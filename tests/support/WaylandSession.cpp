@@ -166,16 +166,15 @@ bool WaylandSession::startCompositor(const Options& options) {
     const QString swayRuntime = pathFor(QStringLiteral("sway-runtime"));
     ChildProcess::Options processOptions;
     processOptions.logPath = pathFor(QStringLiteral("sway.log"));
-    processOptions.environment = {
-        {QStringLiteral("XDG_RUNTIME_DIR"), swayRuntime},
-        {QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless")},
-        {QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1")},
-        {QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman")},
-        {QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("1")},
-        {QStringLiteral("WAYLAND_DISPLAY"), QString()},
-        {QStringLiteral("DISPLAY"), QString()},
-        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address()},
-        {QStringLiteral("HOME"), swayRuntime}};
+    processOptions.environment = {{QStringLiteral("XDG_RUNTIME_DIR"), swayRuntime},
+                                  {QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless")},
+                                  {QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1")},
+                                  {QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman")},
+                                  {QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("1")},
+                                  {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                  {QStringLiteral("DISPLAY"), QString()},
+                                  {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address()},
+                                  {QStringLiteral("HOME"), swayRuntime}};
     QString program = QStringLiteral("sway");
     QStringList arguments{QStringLiteral("--config"), configPath};
     if (runningAsRoot()) {
@@ -517,8 +516,8 @@ bool WaylandSession::holdKey(const QString& name) {
     // sent at once can arrive under the held keyboard's keymap (Space as Escape), so wtype
     // lets its keymap take effect before pressing.
     m_heldKeyboard = &launch(QStringLiteral("wtype"),
-                             {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"), name,
-                              QStringLiteral("-s"), QStringLiteral("600000")},
+                             {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-P"),
+                              name, QStringLiteral("-s"), QStringLiteral("600000")},
                              QStringLiteral("held-key.log"));
     return m_heldKeyboard->isRunning();
 }
@@ -535,10 +534,8 @@ bool WaylandSession::releaseKey(const QString& name) {
 
 bool WaylandSession::sendKey(const QString& name, bool pressed) {
     const int code = keyCode(name);
-    return code >= 0 && sendPointerCommand(QStringLiteral("key %1 %2")
-                                               .arg(code)
-                                               .arg(pressed ? 1 : 0)
-                                               .toLatin1());
+    return code >= 0 && sendPointerCommand(
+                            QStringLiteral("key %1 %2").arg(code).arg(pressed ? 1 : 0).toLatin1());
 }
 
 bool WaylandSession::typeKWinKeys(const QStringList& words) {
@@ -577,8 +574,10 @@ bool WaylandSession::busNameOwned(const QString& name) {
     QByteArray reply;
     return run(QStringLiteral("dbus-send"),
                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name},
+                QStringLiteral("--dest=org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                QStringLiteral("string:") + name},
                &reply) == 0 &&
            reply.contains("boolean true");
 }
@@ -588,10 +587,12 @@ bool WaylandSession::startKdePortals() {
     // front end, which finds it by XDG_CURRENT_DESKTOP. The backend saves screenshots in
     // ~/Pictures and fails without it.
     QDir().mkpath(pathFor(QStringLiteral("home/Pictures")));
-    const QString backend = QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde");
+    const QString backend =
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde");
     const QString frontEnd = QStringLiteral("/usr/libexec/xdg-desktop-portal");
     if (!QFileInfo(backend).isExecutable() || !QFileInfo(frontEnd).isExecutable()) {
-        m_error = QStringLiteral("the KDE desktop portal is not installed (xdg-desktop-portal-kde)");
+        m_error =
+            QStringLiteral("the KDE desktop portal is not installed (xdg-desktop-portal-kde)");
         return false;
     }
     ChildProcess& kdePortal = launch(backend, {}, QStringLiteral("portal-kde.log"));
@@ -697,9 +698,9 @@ bool WaylandSession::startKWin(const Options& options) {
     auto kwin = std::make_unique<ChildProcess>();
     const bool started = kwin->start(
         binary,
-        {QStringLiteral("--virtual"), QStringLiteral("--no-lockscreen"), QStringLiteral("--xwayland"),
-         QStringLiteral("--socket"), socket, QStringLiteral("--width"),
-         QString::number(first.width()), QStringLiteral("--height"),
+        {QStringLiteral("--virtual"), QStringLiteral("--no-lockscreen"),
+         QStringLiteral("--xwayland"), QStringLiteral("--socket"), socket,
+         QStringLiteral("--width"), QString::number(first.width()), QStringLiteral("--height"),
          QString::number(first.height()), QStringLiteral("--output-count"),
          QString::number(options.outputs.size()), tellScript},
         processOptions);

@@ -1,10 +1,10 @@
 #include "capture/CaptureRequests.h"
+#include "FakePlatform.h"
 #include "canvas/CanvasView.h"
 #include "model/DrawingAction.h"
 #include "model/ToolController.h"
 #include "platform/ScreenGrabber.h"
 #include "whiteboard/WhiteboardWindowController.h"
-#include "FakePlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,8 +125,7 @@ TEST_F(CaptureRequestsTest, CopyGrabsWithoutOurWindowsAndPutsTheMarksOnTheClipbo
     waitFor("toast:Copied to clipboard:1.4");
     EXPECT_EQ(targets.log, (QStringList{"suspend", "restore", "toast:Copied to clipboard:1.4"}));
     ASSERT_TRUE(clipboard.offered);
-    const QImage pasted =
-        QImage::fromData(clipboard.offered->data("image/png"));
+    const QImage pasted = QImage::fromData(clipboard.offered->data("image/png"));
     ASSERT_EQ(pasted.size(), screen.size());
     EXPECT_EQ(pasted.pixel(200, screen.height() - 100), qRgb(255, 0, 0));
     EXPECT_EQ(pasted.pixel(200, 20), qRgb(10, 20, 30));
@@ -188,8 +187,7 @@ TEST_F(CaptureRequestsTest, OverlappingCapturesWithdrawOurWindowsOnceAndNeverGra
     EXPECT_EQ(targets.log.count("restore"), 1);
     EXPECT_EQ(targets.log.last(), "toast:Copied to clipboard:1.4") << "once everything is back";
     ASSERT_TRUE(clipboard.offered);
-    const QImage copied =
-        QImage::fromData(clipboard.offered->data("image/png"));
+    const QImage copied = QImage::fromData(clipboard.offered->data("image/png"));
     ASSERT_EQ(pictures.size(), 2u);
     pictures.push_back(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (const QImage& picture : pictures) {

@@ -124,7 +124,8 @@ public:
     void press(const QString& id, const char* member) {
         QDBusMessage signal =
             QDBusMessage::createSignal(portalPath, shortcutsInterface, QString::fromLatin1(member));
-        signal << QVariant::fromValue(QDBusObjectPath(session)) << id << quint64(1) << QVariantMap();
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << id << quint64(1)
+               << QVariantMap();
         m_bus.send(signal);
     }
 
@@ -188,11 +189,11 @@ private:
         Shortcuts described;
         for (const Shortcut& shortcut : shortcuts) {
             const auto keys = m_keys.find(storeKey(sessionPath, shortcut.id));
-            described.append(
-                {shortcut.id,
-                 {{QStringLiteral("description"), shortcut.options.value(QStringLiteral("description"))},
-                  {QStringLiteral("trigger_description"),
-                   keys == m_keys.end() ? QString() : keys->second}}});
+            described.append({shortcut.id,
+                              {{QStringLiteral("description"),
+                                shortcut.options.value(QStringLiteral("description"))},
+                               {QStringLiteral("trigger_description"),
+                                keys == m_keys.end() ? QString() : keys->second}}});
         }
         return described;
     }
@@ -200,7 +201,8 @@ private:
     // Registers each shortcut, keeping keys the desktop already holds for it.
     void registerShortcuts(const QString& sessionPath, const Shortcuts& shortcuts) {
         for (const Shortcut& shortcut : shortcuts) {
-            const QString preferred = shortcut.options.value(QStringLiteral("preferred_trigger")).toString();
+            const QString preferred =
+                shortcut.options.value(QStringLiteral("preferred_trigger")).toString();
             lastPreferredTrigger = preferred;
             if (!m_keys.contains(storeKey(sessionPath, shortcut.id)))
                 m_keys[storeKey(sessionPath, shortcut.id)] = preferred;
@@ -221,7 +223,8 @@ private:
         m_registered.erase(path);
         results.insert(QStringLiteral("session_handle"), path);
         if (m_backend == Backend::kde527) {
-            registerShortcuts(path, qdbus_cast<Shortcuts>(options.value(QStringLiteral("shortcuts"))));
+            registerShortcuts(path,
+                              qdbus_cast<Shortcuts>(options.value(QStringLiteral("shortcuts"))));
             results.insert(QStringLiteral("shortcuts"),
                            QVariant::fromValue(describe(path, m_registered[path])));
         } else if (m_backend == Backend::kde527OptionsDropped) {
@@ -287,8 +290,8 @@ protected:
         ASSERT_TRUE(clientBus.isConnected()) << bus.error().toStdString();
         portal = std::make_unique<FakeShortcutsPortal>(portalBus, backend, offersShortcuts);
         ASSERT_TRUE(portalBus.registerService(QString::fromLatin1(portalService)));
-        ASSERT_TRUE(portalBus.registerVirtualObject(portalPath, portal.get(),
-                                                    QDBusConnection::SubPath));
+        ASSERT_TRUE(
+            portalBus.registerVirtualObject(portalPath, portal.get(), QDBusConnection::SubPath));
     }
 
     // A call the portal answers only after everything the client sent before it: once it
@@ -408,7 +411,8 @@ TEST_P(PortalBackends, NewKeysReplaceTheSessionOnlyAfterTheOldOneIsClosed) {
     EXPECT_EQ(portal->count(QStringLiteral("CreateSession")), 1);
 
     EXPECT_EQ(hotKey->setKeys(ctrlAltB), GlobalHotKey::GrabResult::grabbed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal->lastPreferredTrigger == "CTRL+ALT+b"; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return portal->lastPreferredTrigger == "CTRL+ALT+b"; }, 10000))
         << portal->calls.join(' ').toStdString();
     roundTrip();
     EXPECT_FALSE(hotKey->needsDesktopBinding()) << portal->calls.join(' ').toStdString();
@@ -436,22 +440,22 @@ void PrintTo(const FailureCase& failure, std::ostream* out) {
     *out << failure.name;
 }
 
-class PortalFailures : public PortalGlobalHotKeyTest, public ::testing::TestWithParam<FailureCase> {};
+class PortalFailures : public PortalGlobalHotKeyTest,
+                       public ::testing::TestWithParam<FailureCase> {};
 
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     PortalGlobalHotKey, PortalFailures,
-    ::testing::Values(
-        FailureCase{"Kde527CreateCancelled", Backend::kde527, {1}, {}},
-        FailureCase{"Kde527CreateFailed", Backend::kde527, {2}, {}},
-        FailureCase{"Kde527CreateError", Backend::kde527, {0, true}, {}},
-        FailureCase{"Kde527OptionsDropped", Backend::kde527OptionsDropped, {}, {}},
-        FailureCase{"DocumentedCreateFailed", Backend::documented, {2}, {}},
-        FailureCase{"DocumentedBindCancelled", Backend::documented, {}, {1}},
-        FailureCase{"DocumentedBindFailed", Backend::documented, {}, {2}},
-        FailureCase{"DocumentedBindError", Backend::documented, {}, {0, true}},
-        FailureCase{"DocumentedBindsNothing", Backend::documented, {}, {}, true}),
+    ::testing::Values(FailureCase{"Kde527CreateCancelled", Backend::kde527, {1}, {}},
+                      FailureCase{"Kde527CreateFailed", Backend::kde527, {2}, {}},
+                      FailureCase{"Kde527CreateError", Backend::kde527, {0, true}, {}},
+                      FailureCase{"Kde527OptionsDropped", Backend::kde527OptionsDropped, {}, {}},
+                      FailureCase{"DocumentedCreateFailed", Backend::documented, {2}, {}},
+                      FailureCase{"DocumentedBindCancelled", Backend::documented, {}, {1}},
+                      FailureCase{"DocumentedBindFailed", Backend::documented, {}, {2}},
+                      FailureCase{"DocumentedBindError", Backend::documented, {}, {0, true}},
+                      FailureCase{"DocumentedBindsNothing", Backend::documented, {}, {}, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_P(PortalFailures, TheDesktopMustBindTheCommandAndItIsSaidOnce) {

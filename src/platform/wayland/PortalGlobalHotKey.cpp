@@ -227,8 +227,8 @@ private:
 
     // Our shortcut as the portal takes it, in CreateSession's options and in BindShortcuts.
     PortalShortcuts shortcuts() const {
-        QVariantMap options{{QStringLiteral("description"),
-                             QStringLiteral("Switch annotating on or off")}};
+        QVariantMap options{
+            {QStringLiteral("description"), QStringLiteral("Switch annotating on or off")}};
         if (const QString trigger = portalTrigger(*m_keys); !trigger.isEmpty())
             options.insert(QStringLiteral("preferred_trigger"), trigger);
         return {{QString::fromLatin1(shortcutId), options}};
@@ -243,10 +243,10 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(
             portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
         const QString token = nextRequestToken();
-        message << QVariantMap{{QStringLiteral("handle_token"), token},
-                               {QStringLiteral("session_handle_token"),
-                                QString::fromLatin1(sessionToken)},
-                               {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}};
+        message << QVariantMap{
+            {QStringLiteral("handle_token"), token},
+            {QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)},
+            {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}};
         request(message, token, [this](uint response, const QVariantMap& results) {
             if (response != 0)
                 return fail(QStringLiteral("CreateSession %1").arg(describeResponse(response)));
@@ -288,9 +288,8 @@ private:
         setTrigger(shortcut.value(QStringLiteral("trigger_description")).toString());
         if (m_trigger.isEmpty() && !m_toldNoKeys) {
             m_toldNoKeys = true;
-            std::fprintf(stderr,
-                         "markora: the desktop holds no keys for the shortcut that toggles "
-                         "annotating yet: set them in its shortcut settings\n");
+            std::fprintf(stderr, "markora: the desktop holds no keys for the shortcut that toggles "
+                                 "annotating yet: set them in its shortcut settings\n");
         }
         m_step = Step::idle;
         advance();
