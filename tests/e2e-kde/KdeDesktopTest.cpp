@@ -23,10 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QRect belowToolbar(const QRect& output) {
-    return output.adjusted(0, toolbarBand.height(), 0, 0);
-}
-
 class KdeDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,18 +71,6 @@ protected:
         return session.drag(c + QPoint(-200, -60), c + QPoint(200, 60));
     }
 
-    std::optional<QPoint> redSwatchCentre() {
-        const QImage screen = session.grabScreen();
-        QRect found;
-        for (int y = toolbarBand.top(); y <= toolbarBand.bottom(); ++y)
-            for (int x = toolbarBand.left(); x <= toolbarBand.right(); ++x)
-                if (redPixelCount(screen, QRect(x, y, 1, 1)))
-                    found |= QRect(x, y, 1, 1);
-        if (found.isEmpty())
-            return std::nullopt;
-        return found.center();
-    }
-
     WaylandSession session;
 };
 
@@ -104,21 +88,12 @@ TEST_F(KdeDesktop, PenDrawsOnBothOutputs) {
 TEST_F(KdeDesktop, TheToolbarSitsAtTheTopCentreOfItsOutput) {
     haveBeenToldHowToBindTheToggle();
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    const auto swatch = redSwatchCentre();
-    ASSERT_TRUE(swatch) << app.log().toStdString();
     const QImage screen = session.grabScreen();
     // The desktop's own colour where nothing of ours ever is: the top of the second output.
     const QRgb desktop = screen.pixel(secondOutput.right() - 10, 10);
-    const int left = swatch->x() - swatchCentreX(1);
-    int right = swatch->x();
-    for (int x = swatch->x(); x <= firstOutput.right(); ++x)
-        if (screen.pixel(x, swatch->y()) != desktop)
-            right = x;
-    const int gapLeft = left - firstOutput.left();
-    const int gapRight = firstOutput.right() - right;
-    EXPECT_LE(std::abs(gapLeft - gapRight), 4)
-        << "toolbar from x " << left << " to " << right << "\n"
-        << app.log().toStdString();
+    const auto offCentre = toolbarOffCentre(screen, toolbarBand, firstOutput, desktop);
+    ASSERT_TRUE(offCentre) << app.log().toStdString();
+    EXPECT_LE(std::abs(*offCentre), 4) << app.log().toStdString();
 }
 
 // KWin has no binding for the command unless the user makes one: a second invocation

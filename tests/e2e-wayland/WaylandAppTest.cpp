@@ -71,22 +71,8 @@ protected:
     int redIn(const QRect& area) { return redPixelCount(session.grabScreen(), area); }
     bool toolbarShown() { return redIn(toolbarBand) > 10; }
 
-    // The centre of the red swatch (the second), from which the toolbar's other buttons are
-    // found.
-    std::optional<QPoint> redSwatchCentre() {
-        const QImage screen = session.grabScreen();
-        QRect found;
-        for (int y = toolbarBand.top(); y <= toolbarBand.bottom(); ++y)
-            for (int x = toolbarBand.left(); x <= toolbarBand.right(); ++x)
-                if (redPixelCount(screen, QRect(x, y, 1, 1)))
-                    found |= QRect(x, y, 1, 1);
-        if (found.isEmpty())
-            return std::nullopt;
-        return found.center();
-    }
-
     bool clickTool(int index) {
-        const auto swatch = redSwatchCentre();
+        const auto swatch = redSwatchCentre(session.grabScreen(), toolbarBand);
         return swatch &&
                session.click(*swatch + QPoint(toolCentreX(index) - swatchCentreX(1), 0));
     }
@@ -104,21 +90,12 @@ protected:
 TEST_F(WaylandApp, TheToolbarSitsAtTheTopCentreOfItsOutput) {
     haveBeenToldHowToBindTheToggle();
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    const auto swatch = redSwatchCentre();
-    ASSERT_TRUE(swatch) << app.log().toStdString();
     const QImage screen = session.grabScreen();
     // The desktop's own colour where nothing of ours ever is: the top of the second output.
     const QRgb desktop = screen.pixel(secondOutput.right() - 10, 10);
-    const int left = swatch->x() - swatchCentreX(1);
-    int right = swatch->x();
-    for (int x = swatch->x(); x <= firstOutput.right(); ++x)
-        if (screen.pixel(x, swatch->y()) != desktop)
-            right = x;
-    const int gapLeft = left - firstOutput.left();
-    const int gapRight = firstOutput.right() - right;
-    EXPECT_LE(std::abs(gapLeft - gapRight), 4)
-        << "toolbar from x " << left << " to " << right << "\n"
-        << app.log().toStdString();
+    const auto offCentre = toolbarOffCentre(screen, toolbarBand, firstOutput, desktop);
+    ASSERT_TRUE(offCentre) << app.log().toStdString();
+    EXPECT_LE(std::abs(*offCentre), 4) << app.log().toStdString();
 }
 
 TEST_F(WaylandApp, AToolPickedOnTheToolbarDrawsInItsOwnWay) {

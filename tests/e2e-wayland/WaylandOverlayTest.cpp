@@ -13,10 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QRect belowToolbar(const QRect& output) {
-    return output.adjusted(0, toolbarBand.height(), 0, 0);
-}
-
 class WaylandOverlay : public ::testing::Test {
 protected:
     void SetUp() override {

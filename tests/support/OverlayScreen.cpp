@@ -1,5 +1,7 @@
 #include "OverlayScreen.h"
 
+#include "ToolbarLayout.h"
+
 #include <QRegularExpression>
 
 namespace markora::testing {
@@ -111,6 +113,30 @@ bool waitForOverlay(XSession& session, int panels, bool withKeyboard,
 
 void toggleAnnotating(XSession& session) {
     session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+}
+
+std::optional<QPoint> redSwatchCentre(const QImage& screen, const QRect& band) {
+    QRect found;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (redPixelCount(screen, QRect(x, y, 1, 1)))
+                found |= QRect(x, y, 1, 1);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.center();
+}
+
+std::optional<int> toolbarOffCentre(const QImage& screen, const QRect& band, const QRect& output,
+                                    QRgb desktop) {
+    const auto swatch = redSwatchCentre(screen, band);
+    if (!swatch)
+        return std::nullopt;
+    const int left = swatch->x() - swatchCentreX(1);
+    int right = swatch->x();
+    for (int x = swatch->x(); x <= output.right(); ++x)
+        if (screen.pixel(x, swatch->y()) != desktop)
+            right = x;
+    return (left - output.left()) - (output.right() - right);
 }
 
 } // namespace markora::testing

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace markora::testing {
@@ -24,6 +25,16 @@ inline const QRect rightMonitor(960, 0, 960, 1080);
 
 // Pixels of the pen's default red inside `area`.
 int redPixelCount(const QImage& screen, const QRect& area);
+
+// The centre of the toolbar's red swatch (the second) within `band`, from which the
+// toolbar's other buttons are found; none while no red shows there.
+std::optional<QPoint> redSwatchCentre(const QImage& screen, const QRect& band);
+
+// How far the toolbar is from the horizontal centre of `output`: the difference between
+// its gaps to the output's left and right edges, the right end being the last pixel along
+// the swatch's row that is not the desktop's colour. None while no toolbar shows.
+std::optional<int> toolbarOffCentre(const QImage& screen, const QRect& band, const QRect& output,
+                                    QRgb desktop);
 
 // Ids of the shown windows whose title is `name`.
 QStringList visibleWindows(XSession& session, const QString& name);

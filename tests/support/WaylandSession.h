@@ -21,6 +21,10 @@ namespace markora::testing {
 inline const QRect firstOutput(0, 0, 960, 720);
 inline const QRect secondOutput(960, 0, 960, 720);
 inline const QRect toolbarBand(0, 0, 960, 80);
+// An output without the band the toolbar may take.
+inline QRect belowToolbar(const QRect& output) {
+    return output.adjusted(0, toolbarBand.height(), 0, 0);
+}
 
 // The compositors a session can run. Their suites are labelled apart ("wayland" for sway,
 // "kde" for KWin) so that each desktop's can run alone.
