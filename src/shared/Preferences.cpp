@@ -92,6 +92,8 @@ void Preferences::remove(QLatin1StringView key) {
 }
 
 void Preferences::sync() {
+    // Writes what is pending and reads what others wrote, as QSettings::sync does.
+    m_settings->sync();
     recover();
 }
 

@@ -3,6 +3,7 @@
 // Xwayland.
 #include "OverlayScreen.h"
 #include "ToolbarLayout.h"
+#include "WaylandDesktopTest.h"
 #include "WaylandSession.h"
 #include "XSession.h"
 
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class KdeDesktop : public ::testing::Test {
+class KdeDesktop : public WaylandDesktopTest {
 protected:
     void SetUp() override {
         WaylandSession::Options options;
@@ -51,27 +52,6 @@ protected:
     void haveBeenToldHowToBindTheToggle() {
         remember("MK.settings.hasExplainedDesktopShortcut=true");
     }
-
-    // Starts Markora annotating with `tool` and waits until its toolbar shows: its red
-    // swatch is the first thing of ours on screen.
-    ChildProcess& startMarkora(const QString& tool) {
-        ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
-        EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
-        return app;
-    }
-
-    int redIn(const QRect& area) { return redPixelCount(session.grabScreen(), area); }
-    bool eventuallyRed(const QRect& area, int atLeast) {
-        return XSession::waitUntil([&] { return redIn(area) > atLeast; }, 20s, 100ms);
-    }
-
-    // A stroke through the middle of an output, clear of its edges and of the toolbar.
-    bool strokeAcross(const QRect& output) {
-        const QPoint c = output.center();
-        return session.drag(c + QPoint(-200, -60), c + QPoint(200, 60));
-    }
-
-    WaylandSession session;
 };
 
 TEST_F(KdeDesktop, PenDrawsOnBothOutputs) {

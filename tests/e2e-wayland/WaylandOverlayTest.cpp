@@ -1,4 +1,5 @@
 #include "OverlayScreen.h"
+#include "WaylandDesktopTest.h"
 #include "WaylandSession.h"
 #include "XSession.h"
 
@@ -13,29 +14,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WaylandOverlay : public ::testing::Test {
+class WaylandOverlay : public WaylandDesktopTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(session.start()) << session.error().toStdString();
-    }
-
-    // Starts Markora annotating with `tool` and waits until its toolbar shows: its red
-    // swatch is the first thing of ours on screen.
-    ChildProcess& startMarkora(const QString& tool) {
-        ChildProcess& app = session.launchMarkora({QStringLiteral("--annotate"), tool});
-        EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
-        return app;
-    }
-
-    int redIn(const QRect& area) { return redPixelCount(session.grabScreen(), area); }
-    bool eventuallyRed(const QRect& area, int atLeast) {
-        return XSession::waitUntil([&] { return redIn(area) > atLeast; }, 20s, 100ms);
-    }
-
-    // A stroke through the middle of an output, clear of its edges and of the toolbar.
-    bool strokeAcross(const QRect& output) {
-        const QPoint c = output.center();
-        return session.drag(c + QPoint(-200, -60), c + QPoint(200, 60));
     }
 
     // Every toplevel window sway manages, by application id or X11 class.
@@ -45,8 +27,6 @@ protected:
                         &tree);
         return tree;
     }
-
-    WaylandSession session;
 };
 
 TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,11 @@ private:
     std::optional<int> m_status;
     QString m_logPath;
 };
+
+// Reads from `fd` (a pipe a child writes to, e.g. passed as its fd 3) until a whole line
+// has come, the writer closes it, or `timeout` runs out; returns what came, newline
+// included when there was one.
+QByteArray readLine(int fd, std::chrono::milliseconds timeout);
 
 // Runs a program to completion and returns its exit code (-1 when it could not run or
 // was killed). Output goes to `output` when given.

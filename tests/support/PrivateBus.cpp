@@ -3,7 +3,8 @@
 #include <QFile>
 
 #include <chrono>
-#include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace markora::testing {
 namespace {
@@ -42,31 +43,29 @@ PrivateBus::PrivateBus() {
         return;
     }
     config.close();
-    const QString addressPath = m_dir.filePath(QStringLiteral("address"));
-    ChildProcess::Options options;
-    options.logPath = m_dir.filePath(QStringLiteral("dbus-daemon.log"));
-    if (!m_daemon.start(QStringLiteral("dbus-daemon"),
-                        {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")},
-                        options)) {
-        m_error = QStringLiteral("dbus-daemon could not be started (is it installed?)");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("pipe2() failed");
         return;
     }
-    // The daemon prints its address once it listens.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline && m_daemon.isRunning()) {
-        // Its log holds warnings too; the address is a whole line of its own.
-        const QString printed = m_daemon.log();
-        for (const QString& line : printed.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("unix:")) &&
-                printed.contains(line + QLatin1Char('\n'))) {
-                m_address = line;
-                return;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    m_error = QStringLiteral("dbus-daemon did not start: %1").arg(m_daemon.log());
+    ChildProcess::Options options;
+    options.logPath = m_dir.filePath(QStringLiteral("dbus-daemon.log"));
+    options.passFd = fds[1];
+    const bool started =
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=3")},
+                       options);
+    ::close(fds[1]);
+    // The daemon writes its address to fd 3 once it listens.
+    const QByteArray printed = started ? readLine(fds[0], std::chrono::seconds(10)) : QByteArray();
+    ::close(fds[0]);
+    if (!started)
+        m_error = QStringLiteral("dbus-daemon could not be started (is it installed?)");
+    else if (!printed.endsWith('\n'))
+        m_error = QStringLiteral("dbus-daemon did not start: %1").arg(m_daemon.log());
+    else
+        m_address = QString::fromUtf8(printed.trimmed());
 }
 
 PrivateBus::~PrivateBus() {

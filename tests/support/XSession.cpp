@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -15,25 +14,6 @@
 
 namespace markora::testing {
 namespace {
-
-// Reads the display number Xvfb writes to its -displayfd descriptor.
-QString readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
-    QByteArray text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 50) > 0) {
-            char buffer[32];
-            const auto n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            text.append(buffer, n);
-            if (text.contains('\n'))
-                break;
-        }
-    }
-    return QString::fromLatin1(text.trimmed());
-}
 
 bool compositorOwnsSelection(const QString& display) {
     xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
@@ -132,7 +112,9 @@ bool XSession::startServer(const Options& options) {
         m_error = QStringLiteral("could not start Xvfb (is the xvfb package installed?)");
         return false;
     }
-    const QString number = readDisplayNumber(fds[0], std::chrono::seconds(15));
+    // Xvfb writes its display number to its -displayfd descriptor once it listens.
+    const QString number =
+        QString::fromLatin1(readLine(fds[0], std::chrono::seconds(15)).trimmed());
     ::close(fds[0]);
     m_children.push_back(std::move(server));
     if (number.isEmpty()) {
