@@ -18,6 +18,9 @@ test_packages=(
     xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
     dpkg-dev desktop-file-utils appstream man-db openssl
     sway grim wtype wl-clipboard xwayland
+    # The Screenshot portal on sway, for Markora through Xwayland: the wlroots backend, which
+    # runs grim and will not start without PipeWire.
+    xdg-desktop-portal-wlr pipewire
     dbus-daemon
     # The KDE Plasma suite: headless KWin, its fake-input protocol's XML for our input tool,
     # and the real KDE portals (a Qt 5 program, so Qt 5's Wayland platform too). The portal's

@@ -164,4 +164,60 @@ TEST_F(WaylandCapture, CopyPutsTheAnnotatedOutputOnTheClipboardWithoutOurWindows
     EXPECT_EQ(tiff, png) << "both types carry the same picture";
 }
 
+// Where Markora runs through Xwayland the X server cannot read native windows: the copy
+// reads the screen through the desktop's Screenshot portal (here xdg-desktop-portal-wlr).
+TEST(WaylandPortalCapture, CopyThroughXwaylandReadsNativeWindowsThroughTheScreenshotPortal) {
+    WaylandSession session;
+    WaylandSession::Options options;
+    options.portals = true;
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    const QRgb windowColour = qRgb(0x40, 0xa0, 0xe0);
+    ChildProcess& window = session.launch(
+        QStringLiteral(MARKORA_TEST_WINDOW),
+        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("960"), QStringLiteral("720"),
+         QStringLiteral("--colour"), QStringLiteral("0x40a0e0")},
+        QStringLiteral("window.log"));
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return session.grabScreen().pixel(firstOutput.center()) == windowColour; }, 20s))
+        << window.log().toStdString();
+
+    const std::map<QString, QString> throughXwayland{
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
+    ChildProcess& app = session.launch(QStringLiteral(MARKORA_EXECUTABLE),
+                                       {QStringLiteral("--annotate"), QStringLiteral("pen")},
+                                       QStringLiteral("markora.log"), throughXwayland);
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), firstOutput) > 10; }, 20s))
+        << "the toolbar's red swatch shows" << app.log().toStdString();
+    // sway places X11 windows itself: the onboarding and the toolbar sit in the middle of the
+    // output. The mark goes right of both.
+    const QRect mark(720, 420, 200, 120);
+    ASSERT_TRUE(session.drag(mark.topLeft(), mark.bottomRight()));
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return redPixelCount(session.grabScreen(), mark) > 200; }, 20s))
+        << app.log().toStdString();
+
+    ASSERT_EQ(session.runMarkora({QStringLiteral("--copy")}), 0);
+    QByteArray png;
+    EXPECT_TRUE(XSession::waitUntil(
+        [&] {
+            png.clear();
+            return session.run(QStringLiteral("xclip"),
+                               {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                QStringLiteral("image/png")},
+                               &png) == 0 &&
+                   png.startsWith("\x89PNG");
+        },
+        30s, 200ms))
+        << app.log().toStdString() << session.logOf(QStringLiteral("portal.log")).toStdString()
+        << session.logOf(QStringLiteral("portal-backend.log")).toStdString();
+    const QImage picture = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), firstOutput.size());
+    EXPECT_GT(redPixelCount(picture, mark), 200) << "the mark is in the picture";
+    const QPoint awayFromMarks(850, 650);
+    EXPECT_EQ(picture.pixel(awayFromMarks), windowColour)
+        << "the native window as the compositor shows it, not black";
+}
+
 } // namespace

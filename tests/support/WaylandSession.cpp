@@ -139,7 +139,7 @@ bool WaylandSession::start(const Options& options) {
     if (m_compositor == Compositor::kwin)
         return startKWin(options) && startPointer() && startKdePortals();
     return startCompositor(options) && arrangeOutputs(options) && startPointer() &&
-           startKeyboard() && startXwayland();
+           startKeyboard() && startXwayland() && (!options.portals || startWlrPortals());
 }
 
 bool WaylandSession::startCompositor(const Options& options) {
@@ -583,31 +583,55 @@ bool WaylandSession::busNameOwned(const QString& name) {
 }
 
 bool WaylandSession::startKdePortals() {
-    // The private bus starts nothing by itself: the KDE backend first, then the portal
-    // front end, which finds it by XDG_CURRENT_DESKTOP. The backend saves screenshots in
-    // ~/Pictures and fails without it.
+    // The KDE backend saves screenshots in ~/Pictures and fails without it.
     QDir().mkpath(pathFor(QStringLiteral("home/Pictures")));
-    const QString backend =
-        QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde");
+    return startPortals(QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"),
+                        QStringLiteral("org.freedesktop.impl.portal.desktop.kde"));
+}
+
+bool WaylandSession::startWlrPortals() {
+    // The wlroots backend will not start without a PipeWire daemon to offer screen casts
+    // through, even when only screenshots are asked of it.
+    const QString pipewire = QStringLiteral("/usr/bin/pipewire");
+    if (!QFileInfo(pipewire).isExecutable()) {
+        m_error = QStringLiteral("PipeWire is not installed (pipewire)");
+        return false;
+    }
+    ChildProcess& daemon = launch(pipewire, {}, QStringLiteral("pipewire.log"));
+    const QString socket = pathFor(QStringLiteral("runtime/pipewire-0"));
+    if (!XSession::waitUntil([&] { return !daemon.isRunning() || QFileInfo::exists(socket); },
+                             std::chrono::seconds(20), std::chrono::milliseconds(50)) ||
+        !daemon.isRunning()) {
+        m_error = QStringLiteral("PipeWire did not start: ") + logOf(QStringLiteral("pipewire.log"));
+        return false;
+    }
+    // grim, which the backend runs for a screenshot, reads the compositor named here.
+    return startPortals(QStringLiteral("/usr/libexec/xdg-desktop-portal-wlr"),
+                        QStringLiteral("org.freedesktop.impl.portal.desktop.wlr"),
+                        {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway")}});
+}
+
+bool WaylandSession::startPortals(const QString& backend, const QString& busName,
+                                  const std::map<QString, QString>& backendEnvironment) {
+    // The private bus starts nothing by itself: the backend first, then the portal front end.
     const QString frontEnd = QStringLiteral("/usr/libexec/xdg-desktop-portal");
     if (!QFileInfo(backend).isExecutable() || !QFileInfo(frontEnd).isExecutable()) {
-        m_error =
-            QStringLiteral("the KDE desktop portal is not installed (xdg-desktop-portal-kde)");
+        m_error = QStringLiteral("the desktop portal is not installed: ") + backend + u' ' +
+                  frontEnd;
         return false;
     }
-    ChildProcess& kdePortal = launch(backend, {}, QStringLiteral("portal-kde.log"));
+    ChildProcess& backendProcess =
+        launch(backend, {}, QStringLiteral("portal-backend.log"), backendEnvironment);
     if (!XSession::waitUntil(
-            [&] {
-                return !kdePortal.isRunning() ||
-                       busNameOwned(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"));
-            },
+            [&] { return !backendProcess.isRunning() || busNameOwned(busName); },
             std::chrono::seconds(30), std::chrono::milliseconds(100)) ||
-        !kdePortal.isRunning()) {
-        m_error = QStringLiteral("the KDE portal backend did not start: ") +
-                  logOf(QStringLiteral("portal-kde.log"));
+        !backendProcess.isRunning()) {
+        m_error = QStringLiteral("the portal backend did not start: ") +
+                  logOf(QStringLiteral("portal-backend.log"));
         return false;
     }
-    ChildProcess& portal = launch(frontEnd, {}, QStringLiteral("portal.log"));
+    ChildProcess& portal =
+        launch(frontEnd, {}, QStringLiteral("portal.log"), backendEnvironment);
     if (!XSession::waitUntil(
             [&] {
                 return !portal.isRunning() ||

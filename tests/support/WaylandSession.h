@@ -46,6 +46,10 @@ public:
         Compositor compositor = Compositor::sway;
         // KWin's virtual backend lays equal outputs side by side: all must have the first's size.
         std::vector<QRect> outputs{firstOutput, secondOutput};
+        // sway: PipeWire, xdg-desktop-portal-wlr and the portal front end on the private bus,
+        // for programs that capture the screen through the Screenshot portal. (KWin always
+        // has its desktop's portals.)
+        bool portals = false;
     };
 
     WaylandSession();
@@ -110,6 +114,11 @@ private:
     bool startCompositor(const Options& options);
     bool startKWin(const Options& options);
     bool startKdePortals();
+    bool startWlrPortals();
+    // Starts a portal backend owning `busName`, then the front end that finds it by
+    // XDG_CURRENT_DESKTOP.
+    bool startPortals(const QString& backend, const QString& busName,
+                      const std::map<QString, QString>& backendEnvironment = {});
     bool busNameOwned(const QString& name);
     bool sendKey(const QString& name, bool pressed);
     bool typeKWinKeys(const QStringList& wtypeArguments);
