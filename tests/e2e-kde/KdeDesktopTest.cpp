@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #ifndef MARKORA_TEST_WINDOW
@@ -177,11 +178,45 @@ TEST_F(KdeDesktopOverWindow, CursorToolClickReachesTheWindowUnderneath) {
         << window->log().toStdString() << app.log().toStdString();
 }
 
+TEST_F(KdeDesktopOverWindow, CursorToolPassesRightAndMiddleClicksAndTheWheel) {
+    ChildProcess& app = startMarkora(QStringLiteral("cursor"));
+    expectOtherButtonsAndTheWheelReach(*window, target);
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
+}
+
+// KWin gives the keyboard to the window a passed press reaches, so Markora no longer sees
+// Space and its pass-through ends: one press per hold. Each button gets a hold of its own.
+TEST_F(KdeDesktopOverWindow, HeldSpacePassesRightAndMiddleClicksAndTheWheel) {
+    using Button = WaylandSession::Button;
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    const struct {
+        const char* what;
+        std::function<bool()> act;
+        QString reported;
+    } cases[] = {
+        {"right click", [&] { return session.click(target, Button::right); },
+         QStringLiteral("button 3 press")},
+        {"middle click", [&] { return session.click(target, Button::middle); },
+         QStringLiteral("button 2 press")},
+        {"wheel", [&] { return session.scroll(target, 1); }, QStringLiteral("wheel down")},
+    };
+    for (const auto& c : cases) {
+        // A stroke gives the overlay the keyboard, as a user's drag does.
+        ASSERT_TRUE(strokeUntilDrawn(firstOutput)) << c.what << app.log().toStdString();
+        const qsizetype before = window->log().count(c.reported);
+        ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] { return c.act() && window->log().count(c.reported) > before; }, 20s, 500ms))
+            << c.what << " did not reach the window: " << window->log().toStdString();
+        ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
+    }
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
+}
+
 TEST_F(KdeDesktopOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     // A stroke gives the overlay the keyboard, as a user's first drag does.
-    ASSERT_TRUE(strokeAcross(firstOutput));
-    ASSERT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
+    ASSERT_TRUE(strokeUntilDrawn(firstOutput)) << app.log().toStdString();
     const qsizetype pressesBefore = presses();
     ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
     EXPECT_TRUE(XSession::waitUntil(

@@ -136,6 +136,20 @@ TEST_F(WaylandOverlayOverWindow, CursorToolClickReachesTheWindowUnderneath) {
         << window->log().toStdString() << app.log().toStdString();
 }
 
+TEST_F(WaylandOverlayOverWindow, CursorToolPassesRightAndMiddleClicksAndTheWheel) {
+    ChildProcess& app = startMarkora(QStringLiteral("cursor"));
+    expectOtherButtonsAndTheWheelReach(*window, firstOutput.center() + QPoint(0, 150));
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
+}
+
+TEST_F(WaylandOverlayOverWindow, HeldSpacePassesRightAndMiddleClicksAndTheWheel) {
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
+    expectOtherButtonsAndTheWheelReach(*window, firstOutput.center() + QPoint(0, 150));
+    ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
+}
+
 // Held Space lets presses through to the window underneath while the overlay has the
 // keyboard; its release makes the pen take them again.
 TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {

@@ -2,8 +2,9 @@
 // standard input, one a line, and sends them through KWin's org_kde_kwin_fake_input.
 //
 //   move X Y       absolute position in the compositor's layout (logical pixels)
-//   down / up      left button press / release
-//   click          down then up
+//   down / up / click [left|right|middle]   a button's press, release, or both (left
+//                                           unless named)
+//   wheel N        N notches of the wheel, down when positive, up when negative
 //   key CODE 1|0   a Linux key code pressed (1) or released (0)
 //
 // Usage: markora_fake_input
@@ -24,7 +25,16 @@
 
 namespace {
 
-constexpr std::uint32_t leftButton = 0x110; // BTN_LEFT
+// BTN_LEFT, BTN_RIGHT, BTN_MIDDLE; 0 for a word that names none.
+std::uint32_t buttonCode(const std::string& word) {
+    if (word.empty() || word == "left")
+        return 0x110;
+    if (word == "right")
+        return 0x111;
+    if (word == "middle")
+        return 0x112;
+    return 0;
+}
 
 struct Globals {
     org_kde_kwin_fake_input* input = nullptr;
@@ -81,14 +91,31 @@ int main() {
             org_kde_kwin_fake_input_pointer_motion_absolute(globals.input, wl_fixed_from_double(x),
                                                             wl_fixed_from_double(y));
         } else if (command == "down" || command == "up" || command == "click") {
+            std::string name;
+            words >> name;
+            const std::uint32_t button = buttonCode(name);
+            if (button == 0) {
+                answer(("error: unknown button in \"" + line + "\"").c_str());
+                continue;
+            }
             if (command != "up") {
-                org_kde_kwin_fake_input_button(globals.input, leftButton,
+                org_kde_kwin_fake_input_button(globals.input, button,
                                                WL_POINTER_BUTTON_STATE_PRESSED);
                 wl_display_roundtrip(display);
             }
             if (command != "down")
-                org_kde_kwin_fake_input_button(globals.input, leftButton,
+                org_kde_kwin_fake_input_button(globals.input, button,
                                                WL_POINTER_BUTTON_STATE_RELEASED);
+        } else if (command == "wheel") {
+            int notches = 0;
+            words >> notches;
+            if (!words || notches == 0) {
+                answer(("error: bad wheel in \"" + line + "\"").c_str());
+                continue;
+            }
+            // 15 units a notch, as libinput reports a mouse wheel.
+            org_kde_kwin_fake_input_axis(globals.input, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                         wl_fixed_from_int(15 * notches));
         } else if (command == "key") {
             std::uint32_t code = 0, pressed = 0;
             words >> code >> pressed;

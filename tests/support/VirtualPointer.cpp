@@ -2,8 +2,9 @@
 // input, one a line, and sends them through wlr's virtual-pointer protocol.
 //
 //   move X Y     absolute position in the compositor's layout (logical pixels)
-//   down / up    left button press / release
-//   click        down then up
+//   down / up / click [left|right|middle]   a button's press, release, or both (left
+//                                           unless named)
+//   wheel N      N notches of the wheel, down when positive, up when negative
 //
 // Usage: markora_virtual_pointer LAYOUT_WIDTH LAYOUT_HEIGHT
 // Each command is answered with "ok" on standard output once the compositor has processed
@@ -23,7 +24,16 @@
 
 namespace {
 
-constexpr std::uint32_t leftButton = 0x110; // BTN_LEFT
+// BTN_LEFT, BTN_RIGHT, BTN_MIDDLE; 0 for a word that names none.
+std::uint32_t buttonCode(const std::string& word) {
+    if (word.empty() || word == "left")
+        return 0x110;
+    if (word == "right")
+        return 0x111;
+    if (word == "middle")
+        return 0x112;
+    return 0;
+}
 
 struct Globals {
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
@@ -90,16 +100,37 @@ int main(int argc, char* argv[]) {
             zwlr_virtual_pointer_v1_motion_absolute(pointer, nowMs(), static_cast<std::uint32_t>(x),
                                                     static_cast<std::uint32_t>(y), extentX, extentY);
         } else if (command == "down" || command == "up" || command == "click") {
+            std::string name;
+            words >> name;
+            const std::uint32_t button = buttonCode(name);
+            if (button == 0) {
+                std::printf("error: unknown button in \"%s\"\n", line.c_str());
+                std::fflush(stdout);
+                continue;
+            }
             if (command != "up")
-                zwlr_virtual_pointer_v1_button(pointer, nowMs(), leftButton,
+                zwlr_virtual_pointer_v1_button(pointer, nowMs(), button,
                                                WL_POINTER_BUTTON_STATE_PRESSED);
             if (command == "click") {
                 zwlr_virtual_pointer_v1_frame(pointer);
                 wl_display_roundtrip(display);
             }
             if (command != "down")
-                zwlr_virtual_pointer_v1_button(pointer, nowMs(), leftButton,
+                zwlr_virtual_pointer_v1_button(pointer, nowMs(), button,
                                                WL_POINTER_BUTTON_STATE_RELEASED);
+        } else if (command == "wheel") {
+            int notches = 0;
+            words >> notches;
+            if (!words || notches == 0) {
+                std::printf("error: bad wheel in \"%s\"\n", line.c_str());
+                std::fflush(stdout);
+                continue;
+            }
+            // 15 units a notch, as libinput reports a mouse wheel.
+            zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+            zwlr_virtual_pointer_v1_axis_discrete(pointer, nowMs(),
+                                                  WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                                  wl_fixed_from_int(15 * notches), notches);
         } else if (!command.empty()) {
             std::printf("error: unknown command \"%s\"\n", command.c_str());
             std::fflush(stdout);

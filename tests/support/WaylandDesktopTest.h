@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace markora::testing {
 
@@ -35,7 +36,49 @@ protected:
         return session.drag(c + QPoint(-200, -60), c + QPoint(200, 60));
     }
 
+    // Strokes across `output` until more red shows below the toolbar than before: the
+    // compositor may show the toolbar before the overlay panels take presses.
+    bool strokeUntilDrawn(const QRect& output) {
+        using namespace std::chrono_literals;
+        const int before = redIn(belowToolbar(output));
+        return XSession::waitUntil(
+            [&] {
+                // Each stroke a little lower than the last, so that it adds red of its own.
+                const QPoint c = output.center() + QPoint(0, -180 + (m_strokes++ % 12) * 30);
+                return session.drag(c + QPoint(-200, 0), c + QPoint(200, 10)) &&
+                       redIn(belowToolbar(output)) > before + 200;
+            },
+            20s, 500ms);
+    }
+
+    // Right and middle clicks and a turn of the wheel at `target`, each repeated until
+    // `window` (a test window reporting what it receives) reports it.
+    void expectOtherButtonsAndTheWheelReach(const ChildProcess& window, QPoint target) {
+        using namespace std::chrono_literals;
+        using Button = WaylandSession::Button;
+        const struct {
+            const char* what;
+            std::function<bool()> act;
+            QString reported;
+        } cases[] = {
+            {"right click", [&] { return session.click(target, Button::right); },
+             QStringLiteral("button 3 press")},
+            {"middle click", [&] { return session.click(target, Button::middle); },
+             QStringLiteral("button 2 press")},
+            {"wheel", [&] { return session.scroll(target, 1); }, QStringLiteral("wheel down")},
+        };
+        for (const auto& c : cases) {
+            const qsizetype before = window.log().count(c.reported);
+            EXPECT_TRUE(XSession::waitUntil(
+                [&] { return c.act() && window.log().count(c.reported) > before; }, 20s, 500ms))
+                << c.what << " did not reach the window: " << window.log().toStdString();
+        }
+    }
+
     WaylandSession session;
+
+private:
+    int m_strokes = 0;
 };
 
 } // namespace markora::testing

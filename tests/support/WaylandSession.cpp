@@ -390,7 +390,18 @@ bool WaylandSession::arriveAt(QPoint position) {
 }
 
 bool WaylandSession::click(QPoint position) {
-    return arriveAt(position) && sendPointerCommand("click");
+    return click(position, Button::left);
+}
+
+bool WaylandSession::click(QPoint position, Button button) {
+    const char* name = button == Button::left    ? "left"
+                       : button == Button::right ? "right"
+                                                 : "middle";
+    return arriveAt(position) && sendPointerCommand(QByteArray("click ") + name);
+}
+
+bool WaylandSession::scroll(QPoint position, int notches) {
+    return arriveAt(position) && sendPointerCommand("wheel " + QByteArray::number(notches));
 }
 
 bool WaylandSession::drag(QPoint from, QPoint to, int steps) {

@@ -96,6 +96,10 @@ public:
     bool pressButton();
     bool releaseButton();
     bool click(QPoint position);
+    enum class Button { left, right, middle };
+    bool click(QPoint position, Button button);
+    // Turns the wheel at `position`: down by `notches` when positive, up when negative.
+    bool scroll(QPoint position, int notches);
     // Press at `from`, move in `steps` straight steps to `to`, release.
     bool drag(QPoint from, QPoint to, int steps = 12);
     // Keys in wtype's words, e.g. {"-M", "ctrl", "z", "-m", "ctrl"}; on KWin the same words
