@@ -1,6 +1,5 @@
 #include "canvas/StrokeShape.h"
 
-#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
