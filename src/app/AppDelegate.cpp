@@ -181,6 +181,8 @@ void AppDelegate::wireCommands() {
     m_toolbar->onSaveImage = [this] { save(); };
     m_toolbar->onCopyImageFull = [this] { m_capture->copyImage(CaptureArea::fullScreen); };
     m_toolbar->onSaveImageFull = [this] { m_capture->saveImage(CaptureArea::fullScreen); };
+    m_toolbar->onCopyInkOnly = [this] { copyInkOnly(); };
+    m_toolbar->onSaveInkOnly = [this] { saveInkOnly(); };
     m_toolbar->onWhiteboardToggle = [this] { toggleWhiteboard(); };
     m_observers.emplace_back(m_center, notifications::captureCopyRequested, nullptr,
                              [this](const Notification&) { copy(); });
@@ -291,6 +293,14 @@ void AppDelegate::copy() {
 
 void AppDelegate::save() {
     m_capture->saveImage(CaptureArea::visible);
+}
+
+void AppDelegate::copyInkOnly() {
+    m_capture->captureInkOnly(CaptureDestination::clipboard);
+}
+
+void AppDelegate::saveInkOnly() {
+    m_capture->captureInkOnly(CaptureDestination::save);
 }
 
 void AppDelegate::toggleWhiteboard() {

@@ -58,6 +58,8 @@ public:
     void clear() override;
     void copy() override;
     void save() override;
+    void copyInkOnly() override;
+    void saveInkOnly() override;
     void toggleWhiteboard() override;
     void quit() override;
 

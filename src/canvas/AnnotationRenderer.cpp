@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasGeometry.h"
 #include "canvas/CaptionLayout.h"
+#include "canvas/StrokeShape.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -178,6 +179,94 @@ void strokePolyline(QPainter& painter, std::span<const QPointF> points, qreal wi
     strokePolylinePath(painter, path, width, color);
 }
 
+bool isPlainFreehand(const Annotation& a) {
+    return !a.smooth && a.pressures.empty();
+}
+
+namespace {
+
+// The points a freehand mark is drawn through, with where each lies among its own points.
+StrokeSamples freehandSamples(const Annotation& a) {
+    if (a.smooth)
+        return centripetalCatmullRom(a.points);
+    StrokeSamples samples{a.points, {}};
+    samples.positions.reserve(a.points.size());
+    for (std::size_t i = 0; i < a.points.size(); ++i)
+        samples.positions.push_back(qreal(i));
+    return samples;
+}
+
+bool segmentNear(QPointF a, QPointF b, const QRectF& near) {
+    return std::max(a.x(), b.x()) >= near.left() && std::min(a.x(), b.x()) <= near.right() &&
+           std::max(a.y(), b.y()) >= near.top() && std::min(a.y(), b.y()) <= near.bottom();
+}
+
+} // namespace
+
+void drawFreehand(QPainter& painter, const Annotation& a, const QColor& color, const QRectF& near) {
+    if (a.points.size() < 2)
+        return;
+    if (isPlainFreehand(a) && near.isNull()) {
+        strokePolyline(painter, a.points, strokeWidth(a), color);
+        return;
+    }
+    const qreal width = strokeWidth(a);
+    const StrokeSamples samples = freehandSamples(a);
+    const std::vector<QPointF>& points = samples.points;
+    const qreal reach = width / 2 + 2 * antialiasMargin;
+    const QRectF around = near.adjusted(-reach, -reach, reach, reach);
+    const auto wanted = [&](std::size_t i) {
+        return near.isNull() || segmentNear(points[i - 1], points[i], around);
+    };
+
+    if (a.pressures.size() != a.points.size()) {
+        // One width: a stroked path, as for a plain mark, through the curve's samples.
+        QPainterPath path;
+        bool inRun = false;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            if (!wanted(i)) {
+                inRun = false;
+                continue;
+            }
+            if (!inRun)
+                path.moveTo(points[i - 1]);
+            path.lineTo(points[i]);
+            inRun = true;
+        }
+        strokePolylinePath(painter, path, width, color);
+        return;
+    }
+
+    const auto widthAt = [&](std::size_t i) {
+        return pressedWidth(width, valueAt(a.pressures, samples.positions[i]));
+    };
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (wanted(i))
+            addTaperedSegment(outline, points[i - 1], widthAt(i - 1), points[i], widthAt(i));
+    }
+    painter.fillPath(outline, color);
+}
+
+QRectF grownFreehandBounds(const Annotation& a, std::size_t shownCount) {
+    const std::span<const QPointF> points(a.points);
+    if (points.empty())
+        return {};
+    shownCount = std::clamp<std::size_t>(shownCount, 1, points.size());
+    if (!a.smooth)
+        return freehandBounds(points.subspan(shownCount - 1), strokeWidth(a));
+    // A curve's last segment bends towards the next point once it comes: the segment before
+    // the new ones is redrawn, and the picture it had goes.
+    const std::size_t from = shownCount >= 2 ? shownCount - 2 : 0;
+    StrokeSamples samples{{points[from]}, {}};
+    if (shownCount >= 2)
+        appendCurveSegment(points.first(shownCount), from, samples);
+    for (std::size_t i = from; i + 1 < points.size(); ++i)
+        appendCurveSegment(points, i, samples);
+    return freehandBounds(samples.points, strokeWidth(a));
+}
+
 void drawAnnotation(QPainter& painter, const Annotation& a) {
     painter.save();
     painter.setPen(a.color);
@@ -185,7 +274,7 @@ void drawAnnotation(QPainter& painter, const Annotation& a) {
     switch (a.tool) {
     case Tool::pen:
     case Tool::highlighter:
-        strokePolyline(painter, a.points, strokeWidth(a), strokeColor(a));
+        drawFreehand(painter, a, strokeColor(a));
         break;
     case Tool::arrow:
     case Tool::line: {
@@ -286,6 +375,9 @@ QRectF annotationBounds(const Annotation& a) {
     switch (a.tool) {
     case Tool::pen:
     case Tool::highlighter:
+        // A curve may bow out past its points.
+        if (a.smooth)
+            return freehandBounds(centripetalCatmullRom(a.points).points, strokeWidth(a));
         return freehandBounds(a.points, strokeWidth(a));
     case Tool::line:
         pad = a.lineWidth / 2;

@@ -35,6 +35,20 @@ void strokePolyline(QPainter& painter, std::span<const QPointF> points, qreal wi
 void strokePolylinePath(QPainter& painter, const QPainterPath& path, qreal width,
                         const QColor& color);
 
+// Whether a pen or highlighter mark is straight segments of one width (a mouse's stroke without
+// smoothing), drawn by `strokePolyline`; marks with pressure or smoothing are drawn by
+// `drawFreehand`.
+bool isPlainFreehand(const Annotation& annotation);
+// Draws a pen or highlighter mark in `color`: through its points straight or, when smooth, along
+// a centripetal Catmull-Rom curve; with pressures, as an outline whose width follows them,
+// filled once. With a `near` rectangle only the parts that can reach into it are drawn, for a
+// repaint clipped to it.
+void drawFreehand(QPainter& painter, const Annotation& annotation, const QColor& color,
+                  const QRectF& near = {});
+// The area whose picture changes when a freehand mark grows from its first `shownCount` points
+// (at least one) to all of them.
+QRectF grownFreehandBounds(const Annotation& annotation, std::size_t shownCount);
+
 // The colour and width a freehand mark is stroked with: highlighters at alpha 0.45 and
 // 4.5 times their width.
 QColor strokeColor(const Annotation& annotation);

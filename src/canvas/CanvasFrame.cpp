@@ -127,6 +127,17 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
     const bool grown = sameMark && isFreehand(mark->tool) && m_shown->pointCount > 0 &&
                        points.size() > m_shown->pointCount &&
                        points[m_shown->pointCount - 1] == m_shown->lastPoint;
+    if (grown && !isPlainFreehand(*mark)) {
+        // A curve's last segment changes with the next point, and a width that follows
+        // pressure is filled as one outline: the changed area is drawn afresh from the whole
+        // mark, so that the stroke shows as it will once committed.
+        const QRectF changed = grownFreehandBounds(*mark, m_shown->pointCount);
+        redrawMarkLayer(changed, *mark);
+        m_shown->pointCount = points.size();
+        m_shown->lastPoint = points.back();
+        m_shown->bounds = m_shown->bounds.united(changed);
+        return changed;
+    }
     if (grown) {
         // Only the new segments, with the last one shown: its join with them then covers
         // what one stroked path would.
@@ -151,16 +162,50 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
     return dirty;
 }
 
+namespace {
+
+// A plain stroke grows on its layer segment by segment, opaque, and shows at its alpha; a
+// stroke drawn whole (the others) is on its layer in its own colour, as it will be once
+// committed.
+QColor markLayerColor(const Annotation& mark) {
+    QColor color = strokeColor(mark);
+    if (isPlainFreehand(mark))
+        color.setAlpha(255);
+    return color;
+}
+
+} // namespace
+
 void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, const Annotation& mark) {
     if (points.size() < 2)
         return;
-    const qreal width = strokeWidth(mark);
-    QColor opaque = strokeColor(mark);
-    opaque.setAlpha(255);
     QPainter painter(&m_markLayer);
     useCanvasCoordinates(painter, m_size.height());
-    strokePolyline(painter, points, width, opaque);
+    if (!isPlainFreehand(mark)) {
+        // Drawn whole: `points` are all of the mark's here.
+        drawFreehand(painter, mark, markLayerColor(mark));
+        m_markArea |= toDeviceRect(annotationBounds(mark));
+        return;
+    }
+    const qreal width = strokeWidth(mark);
+    strokePolyline(painter, points, width, markLayerColor(mark));
     m_markArea |= toDeviceRect(freehandBounds(points, width));
+}
+
+void CanvasFrame::redrawMarkLayer(const QRectF& canvasRect, const Annotation& mark) {
+    const QRect device = toDeviceRect(canvasRect);
+    if (device.isEmpty())
+        return;
+    const int bytesPerPixel = 4;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+        std::memset(m_markLayer.scanLine(y) + device.left() * bytesPerPixel, 0,
+                    std::size_t(device.width()) * bytesPerPixel);
+    QPainter painter(&m_markLayer);
+    painter.setClipRect(QRectF(device.x() / m_dpr, device.y() / m_dpr, device.width() / m_dpr,
+                               device.height() / m_dpr));
+    useCanvasCoordinates(painter, m_size.height());
+    drawFreehand(painter, mark, markLayerColor(mark), toCanvasRect(device));
+    m_markArea |= device;
 }
 
 void CanvasFrame::clearMarkLayer() {
@@ -178,7 +223,7 @@ void CanvasFrame::drawMarkLayer(QPainter& painter, const QRect& device,
         return;
     // The raster engine scales an opacity of n/256 to (n × 255) >> 8 of 255: this n gives the
     // stroke colour's own alpha, as a stroke in that colour would have it.
-    const int alpha = strokeColor(mark).alpha();
+    const int alpha = isPlainFreehand(mark) ? strokeColor(mark).alpha() : 255;
     const int n = std::min((alpha * 256 + 254) / 255, 256);
     painter.save();
     painter.setOpacity(n / 256.0);
@@ -271,7 +316,9 @@ void CanvasFrame::repaintLayerRegion(const QRectF& canvasRect, std::span<const A
         if (!m_bounds[i].intersects(region))
             continue;
         const Annotation& mark = marks[i];
-        if (isFreehand(mark.tool)) {
+        if (isFreehand(mark.tool) && !isPlainFreehand(mark)) {
+            drawFreehand(painter, mark, strokeColor(mark), region);
+        } else if (isFreehand(mark.tool)) {
             const qreal width = strokeWidth(mark);
             strokePolylinePath(painter, segmentsNear(mark.points, region, width / 2 + 4), width,
                                strokeColor(mark));

@@ -29,6 +29,8 @@ class AnnotationStore;
 // A change of the store costs about what the changed mark covers: an added mark is painted
 // onto the layer, a removed one is repainted over only from the marks that reach its area,
 // a clear is a fill (and the cleared layer is kept for the undo that brings it back).
+// A freehand mark with pressure or smoothing is redrawn whole over the area each new point
+// changes, so that it shows as it will once committed.
 // Without a freehand mark in progress the result is pixel for pixel what `paintFull` produces.
 class CanvasFrame {
 public:
@@ -63,6 +65,8 @@ private:
     // coordinates) where the mark's picture changed.
     QRectF followMark(const Annotation* inProgress);
     void strokeOntoMarkLayer(std::span<const QPointF> points, const Annotation& mark);
+    // Clears the area of the mark layer and draws it again from the whole mark.
+    void redrawMarkLayer(const QRectF& canvasRect, const Annotation& mark);
     void clearMarkLayer();
     void drawMarkLayer(QPainter& painter, const QRect& device, const Annotation& mark) const;
     // Follows the store's last change on the layer; false when only a full repaint can.

@@ -14,8 +14,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTabletEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace markora {
 
@@ -30,7 +32,8 @@ CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
     , m_tools(tools)
     , m_center(center)
     , m_editorFactory(std::move(editorFactory))
-    , m_spacebarPanEnabled([] { return Preferences::standard().spacebarPanEnabled(); }) {
+    , m_spacebarPanEnabled([] { return Preferences::standard().spacebarPanEnabled(); })
+    , m_smoothStrokes([] { return Preferences::standard().smoothStrokes(); }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -53,6 +56,10 @@ void CanvasView::setCaptionEditorFactory(CaptionEditorFactory factory) {
 
 void CanvasView::setSpacebarPanSource(std::function<bool()> source) {
     m_spacebarPanEnabled = std::move(source);
+}
+
+void CanvasView::setSmoothStrokesSource(std::function<bool()> source) {
+    m_smoothStrokes = std::move(source);
 }
 
 // --- Pointer --------------------------------------------------------------------------------
@@ -87,6 +94,8 @@ void CanvasView::pointerDown(QPointF p) {
         m_inProgress =
             Annotation::make(tool, m_tools.color(), m_tools.lineWidth(), {p}, std::nullopt,
                              std::nullopt, CaptionAnchorEdge::left, defaultCaptionWrapWidth);
+        m_inProgress->smooth = (tool == Tool::pen || tool == Tool::highlighter) &&
+                               m_smoothStrokes && m_smoothStrokes();
         if (const QScreen* shownOn = screen())
             m_pacing.setInterval(FramePacing::intervalForRefreshRate(shownOn->refreshRate()));
         requestRedraw(replaced.united(annotationBounds(*m_inProgress)));
@@ -107,7 +116,9 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
         const QPointF last = mark.points.back();
         mark.points.push_back(p);
-        requestPacedRedraw(freehandBounds(std::array{last, p}, strokeWidth(mark)));
+        requestPacedRedraw(isPlainFreehand(mark)
+                               ? freehandBounds(std::array{last, p}, strokeWidth(mark))
+                               : grownFreehandBounds(mark, mark.points.size() - 1));
         return;
     }
     const QRectF before = annotationBounds(mark);
@@ -382,6 +393,59 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
     pointerUp(event->modifiers());
+}
+
+// --- Tablet ---------------------------------------------------------------------------------
+
+void CanvasView::tabletEvent(QTabletEvent* event) {
+    const bool eraserEnd = event->pointerType() == QPointingDevice::PointerType::Eraser;
+    const QPointingDevice* device = event->pointingDevice();
+    const bool pressure =
+        device && device->capabilities().testFlag(QInputDevice::Capability::Pressure);
+    const QPointF p = toCanvasPoint(event->position());
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        if (event->button() != Qt::LeftButton || (!eraserEnd && !pressure))
+            return event->ignore();
+        if (eraserEnd) {
+            m_stylus = StylusStroke::erasing;
+            eraseAt(p);
+        } else {
+            m_stylus = StylusStroke::drawing;
+            pointerDown(p);
+            recordPressure(event->pressure());
+        }
+        return event->accept();
+    case QEvent::TabletMove:
+        if (m_stylus == StylusStroke::none)
+            return event->ignore();
+        if (m_stylus == StylusStroke::erasing) {
+            eraseAt(p);
+        } else {
+            pointerDragged(p, event->modifiers());
+            recordPressure(event->pressure());
+        }
+        return event->accept();
+    case QEvent::TabletRelease:
+        if (m_stylus == StylusStroke::none || event->button() != Qt::LeftButton)
+            return event->ignore();
+        if (std::exchange(m_stylus, StylusStroke::none) == StylusStroke::drawing)
+            pointerUp(event->modifiers());
+        return event->accept();
+    default:
+        return QWidget::tabletEvent(event);
+    }
+}
+
+void CanvasView::recordPressure(qreal pressure) {
+    if (!m_inProgress)
+        return;
+    Annotation& mark = *m_inProgress;
+    if (mark.tool != Tool::pen && mark.tool != Tool::highlighter)
+        return;
+    // Points from before the stylus (none, as a press starts a mark) read as a full press.
+    mark.pressures.resize(mark.points.size() - 1, 1.0);
+    mark.pressures.push_back(std::clamp(pressure, 0.0, 1.0));
 }
 
 // --- Coordinates and painting ---------------------------------------------------------------

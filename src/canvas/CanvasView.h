@@ -99,6 +99,11 @@ public:
     // unless a test says otherwise.
     void setSpacebarPanSource(std::function<bool()> source);
 
+    // Where the "MK.settings.smoothStrokes" preference comes from: whether new pen and
+    // highlighter marks are drawn as curves. The user's preferences unless a test says
+    // otherwise.
+    void setSmoothStrokesSource(std::function<bool()> source);
+
     // How Caps Lock is read off key events on this display system; without one it reads off.
     void setCapsLockReader(const platform::CapsLockReader* reader) { m_capsLock = reader; }
 
@@ -111,6 +116,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A stylus that reports pressure draws with it; its eraser end erases while it touches.
+    // Anything else is left to come again as mouse events.
+    void tabletEvent(QTabletEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -126,6 +134,8 @@ private:
     void commitCaptionEditor();
     void closedCaptionEditor();
     void openArrowCaption(const Annotation& arrow);
+    // Gives the newest point of a freehand mark in progress the stylus's pressure.
+    void recordPressure(qreal pressure);
 
     ToolController& m_tools;
     NotificationCenter& m_center;
@@ -139,6 +149,10 @@ private:
     QTimer m_pacingTimer;
     QRect m_pacedArea; // widget coordinates, waiting for the next frame
     std::function<bool()> m_spacebarPanEnabled;
+    std::function<bool()> m_smoothStrokes;
+    // What the stylus touching the canvas does; none between touches.
+    enum class StylusStroke { none, drawing, erasing };
+    StylusStroke m_stylus = StylusStroke::none;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.
     HeldKeys m_heldKeys;
     const platform::CapsLockReader* m_capsLock = nullptr;

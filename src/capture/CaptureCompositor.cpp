@@ -47,4 +47,22 @@ std::optional<QImage> renderOnWhite(QSizeF sizeInPoints, qreal devicePixelRatio,
     return output;
 }
 
+std::optional<QImage> renderInkOnly(QSize displaySize, qreal devicePixelRatio,
+                                    std::span<const Annotation> marks, qreal canvasHeight) {
+    const qreal width = std::round(displaySize.width() * devicePixelRatio);
+    const qreal height = std::round(displaySize.height() * devicePixelRatio);
+    if (!(width > 0) || !(height > 0) || width > 1 << 15 || height > 1 << 15)
+        return std::nullopt;
+    QImage output(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (output.isNull())
+        return std::nullopt;
+    output.fill(Qt::transparent);
+    QPainter painter(&output);
+    painter.scale(devicePixelRatio, devicePixelRatio);
+    useCanvasCoordinates(painter, canvasHeight);
+    drawAnnotations(painter, marks);
+    painter.end();
+    return output;
+}
+
 } // namespace markora

@@ -20,4 +20,9 @@ std::optional<QImage> compositeCapture(const QImage& grab, const CapturePlan& pl
 std::optional<QImage> renderOnWhite(QSizeF sizeInPoints, qreal devicePixelRatio,
                                     std::span<const Annotation> marks);
 
+// A display's marks alone on a transparent picture of the display, `displaySize` points at
+// `devicePixelRatio` pixels per point. `canvasHeight` as for `compositeCapture`.
+std::optional<QImage> renderInkOnly(QSize displaySize, qreal devicePixelRatio,
+                                    std::span<const Annotation> marks, qreal canvasHeight);
+
 } // namespace markora

@@ -109,6 +109,24 @@ void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea 
     grab->start();
 }
 
+void CaptureRequests::captureInkOnly(CaptureDestination destination) {
+    QScreen* screen = m_targets.toolbarScreen();
+    if (!screen)
+        return;
+    CanvasView* canvas = m_targets.canvasForScreen(screen);
+    if (!canvas) {
+        m_targets.showToast(QStringLiteral("Activate annotating first"), screen, messageSeconds);
+        return;
+    }
+    const auto image = renderInkOnly(screen->geometry().size(), screen->devicePixelRatio(),
+                                     canvas->store().annotations(), canvas->height());
+    if (!image) {
+        tell(QStringLiteral("Capture failed"), screen);
+        return;
+    }
+    deliver(destination, *image, screen);
+}
+
 void CaptureRequests::deliver(CaptureDestination destination, const QImage& image,
                               QScreen* screen) {
     if (destination == CaptureDestination::clipboard) {

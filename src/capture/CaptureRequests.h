@@ -58,6 +58,9 @@ public:
     void copyImage(CaptureArea area);
     void saveImage(CaptureArea area);
     void captureScreen(CaptureDestination destination, CaptureArea area);
+    // The marks on the display under the toolbar alone, on a transparent picture of the
+    // display: no grab, so it works without screen access.
+    void captureInkOnly(CaptureDestination destination);
 
     // The save dialog; a test puts its own in.
     SavePanel presentSavePanel;

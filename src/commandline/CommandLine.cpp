@@ -13,6 +13,8 @@ namespace {
 
 using Verb = RemoteCommand::Verb;
 
+constexpr const char* inkOnlyWord = "ink-only";
+
 constexpr std::array<std::pair<Verb, const char*>, 13> verbNames{{
     {Verb::reopen, "reopen"},
     {Verb::toggle, "toggle"},
@@ -63,6 +65,8 @@ QByteArray RemoteCommand::toLine() const {
     QByteArray line(nameOf(verb));
     if (verb == Verb::on && tool)
         line += ' ' + rawValue(*tool).toLatin1();
+    if ((verb == Verb::copy || verb == Verb::save) && inkOnly)
+        line += ' ' + QByteArray(inkOnlyWord);
     return line;
 }
 
@@ -74,7 +78,11 @@ std::optional<RemoteCommand> RemoteCommand::fromLine(QByteArrayView line) {
     if (!verb)
         return std::nullopt;
     RemoteCommand command{*verb, std::nullopt};
-    if (words.size() == 2) {
+    if (words.size() == 2 && (*verb == Verb::copy || *verb == Verb::save)) {
+        if (words[1] != inkOnlyWord)
+            return std::nullopt;
+        command.inkOnly = true;
+    } else if (words.size() == 2) {
         if (*verb != Verb::on)
             return std::nullopt;
         command.tool = toolFromRaw(QString::fromLatin1(words[1]));
@@ -92,7 +100,8 @@ CommandLineRequest CommandLine::parse(const QStringList& arguments) {
     const QCommandLineOption tool(QStringLiteral("tool"), {}, QStringLiteral("name"));
     const QCommandLineOption annotate(QStringLiteral("annotate"), {}, QStringLiteral("tool"));
     const QCommandLineOption toolbarOnly(QStringLiteral("show-toolbar"), {});
-    parser.addOptions({help, version, tool, annotate, toolbarOnly});
+    const QCommandLineOption inkOnly(QString::fromLatin1(inkOnlyWord), {});
+    parser.addOptions({help, version, tool, annotate, toolbarOnly, inkOnly});
     std::vector<std::pair<Verb, QCommandLineOption>> verbOptions;
     for (const auto& [verb, name] : verbNames) {
         if (verb == Verb::reopen)
@@ -138,6 +147,11 @@ CommandLineRequest CommandLine::parse(const QStringList& arguments) {
             return usageError(
                 QStringLiteral("Unknown tool '%1'; the tools are %2.").arg(name, toolNames()));
     }
+    if (parser.isSet(inkOnly)) {
+        if (request.command.verb != Verb::copy && request.command.verb != Verb::save)
+            return usageError(QStringLiteral("--ink-only goes with --copy or --save."));
+        request.command.inkOnly = true;
+    }
     request.toolbarOnly = parser.isSet(toolbarOnly);
     if (request.toolbarOnly && commands > 0)
         return usageError(QStringLiteral("--show-toolbar takes no command."));
@@ -162,6 +176,8 @@ QString CommandLine::usage() {
                "  --redo               Redo the latest undone change\n"
                "  --copy               Copy the display under the toolbar, with its marks\n"
                "  --save               Save the display under the toolbar as a PNG file\n"
+               "  --copy --ink-only    Copy the marks alone, on a transparent background\n"
+               "  --save --ink-only    Save the marks alone, on a transparent background\n"
                "  --whiteboard         Open or close the whiteboard\n"
                "  --settings           Open the settings\n"
                "  --quit               Quit the running Markora\n"

@@ -30,6 +30,7 @@ struct RemoteCommand {
     };
     Verb verb = Verb::reopen;
     std::optional<Tool> tool; // with `on` only
+    bool inkOnly = false;     // with `copy` and `save` only: the marks alone
 
     QByteArray toLine() const;
     // Anything but a well-formed line reads as none.

@@ -50,10 +50,16 @@ void RemoteControl::perform(const RemoteCommand& command) {
         m_app.redo();
         break;
     case Verb::copy:
-        m_app.copy();
+        if (command.inkOnly)
+            m_app.copyInkOnly();
+        else
+            m_app.copy();
         break;
     case Verb::save:
-        m_app.save();
+        if (command.inkOnly)
+            m_app.saveInkOnly();
+        else
+            m_app.save();
         break;
     case Verb::whiteboard:
         m_app.toggleWhiteboard();

@@ -23,6 +23,9 @@ public:
     // The display under the toolbar, to the clipboard or to a PNG file.
     virtual void copy() = 0;
     virtual void save() = 0;
+    // The marks on the display under the toolbar alone, as a transparent PNG.
+    virtual void copyInkOnly() = 0;
+    virtual void saveInkOnly() = 0;
     virtual void toggleWhiteboard() = 0;
     virtual void openSettingsWindow() = 0;
     // The same way out as the tray menu's "Quit Markora".

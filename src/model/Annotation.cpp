@@ -36,7 +36,8 @@ bool Annotation::operator==(const Annotation& other) const {
                       samePoint) &&
            text == other.text && captionFormatting == other.captionFormatting &&
            captionAnchorEdge == other.captionAnchorEdge &&
-           captionWrapWidth == other.captionWrapWidth;
+           captionWrapWidth == other.captionWrapWidth && pressures == other.pressures &&
+           smooth == other.smooth;
 }
 
 } // namespace markora

@@ -42,6 +42,11 @@ public:
     std::optional<CaptionFormatting> captionFormatting;
     CaptionAnchorEdge captionAnchorEdge;
     qreal captionWrapWidth;
+    // How hard a pen tablet pressed at each point, 0 to 1: empty for a mark made with a
+    // mouse, otherwise one value per point. Pen and highlighter widths follow it.
+    std::vector<qreal> pressures;
+    // Pen and highlighter: drawn as a curve through the points rather than straight segments.
+    bool smooth = false;
 
     // Every field equal, points compared exactly (QPointF's own == is fuzzy).
     bool operator==(const Annotation& other) const;

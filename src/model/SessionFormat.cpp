@@ -40,6 +40,15 @@ QJsonObject encodeAnnotation(const Annotation& a) {
         object.insert(QStringLiteral("text"), *a.text);
     if (a.captionFormatting)
         object.insert(QStringLiteral("formatting"), encodeFormatting(*a.captionFormatting));
+    // Marks drawn with a mouse keep the form older versions wrote.
+    if (!a.pressures.empty()) {
+        QJsonArray pressures;
+        for (const qreal pressure : a.pressures)
+            pressures.append(pressure);
+        object.insert(QStringLiteral("pressures"), pressures);
+    }
+    if (a.smooth)
+        object.insert(QStringLiteral("smooth"), true);
     return object;
 }
 
@@ -164,8 +173,24 @@ Annotation decodeAnnotation(const QJsonValue& value) {
     const auto edge = enumField(object, QLatin1StringView("anchorEdge"), &captionAnchorEdgeFromRaw);
     const double wrapWidth = numberField(object, QLatin1StringView("wrapWidth"), 1, maxWrapWidth);
 
-    return Annotation(id, tool, color, lineWidth, std::move(points), std::move(text), formatting,
-                      edge, wrapWidth);
+    std::vector<qreal> pressures;
+    if (object.contains(QLatin1StringView("pressures"))) {
+        const QLatin1StringView key("pressures");
+        const QJsonArray values = arrayField(object, key);
+        if (std::size_t(values.size()) != points.size())
+            refuse(QStringLiteral("\"pressures\" does not hold one value per point"));
+        pressures.reserve(points.size());
+        for (const QJsonValue& pressure : values)
+            pressures.push_back(numberIn(pressure, key, 0, 1));
+    }
+    const bool smooth = object.contains(QLatin1StringView("smooth")) &&
+                        boolField(object, QLatin1StringView("smooth"));
+
+    Annotation mark(id, tool, color, lineWidth, std::move(points), std::move(text), formatting,
+                    edge, wrapWidth);
+    mark.pressures = std::move(pressures);
+    mark.smooth = smooth;
+    return mark;
 }
 
 DisplayMarks decodeDocument(QByteArrayView text) {

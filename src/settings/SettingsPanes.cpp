@@ -95,6 +95,9 @@ std::vector<SwitchBinding> generalSwitches(Preferences& preferences) {
         bound(prefkeys::showInDock, true, QStringLiteral("Show in the task bar"),
               QStringLiteral("Turn off to run from the tray only. Markora stays reachable from "
                              "the tray icon.")),
+        bound(prefkeys::smoothStrokes, false, QStringLiteral("Smooth strokes"),
+              QStringLiteral("Pen and highlighter strokes are drawn as smooth curves through "
+                             "the pointer's path, for a steadier line.")),
     };
 }
 

@@ -17,6 +17,7 @@ namespace prefkeys {
 inline constexpr QLatin1StringView autoStartAnnotating{"MK.settings.autoStartAnnotating"};
 inline constexpr QLatin1StringView spacebarPanEnabled{"MK.settings.spacebarPanEnabled"};
 inline constexpr QLatin1StringView showInDock{"MK.settings.showInDock"};
+inline constexpr QLatin1StringView smoothStrokes{"MK.settings.smoothStrokes"};
 inline constexpr QLatin1StringView hasRequestedScreenRecording{
     "MK.settings.hasRequestedScreenRecording"};
 inline constexpr QLatin1StringView moveUserDeclined{"MK.move.userDeclined"};
@@ -55,10 +56,11 @@ public:
     bool boolValue(QLatin1StringView key, bool defaultValue) const;
     void setBool(QLatin1StringView key, bool value);
 
-    // The five Boolean preferences with their defaults.
+    // The Boolean preferences with their defaults.
     bool autoStartAnnotating() const { return boolValue(prefkeys::autoStartAnnotating, true); }
     bool spacebarPanEnabled() const { return boolValue(prefkeys::spacebarPanEnabled, true); }
     bool showInDock() const { return boolValue(prefkeys::showInDock, true); }
+    bool smoothStrokes() const { return boolValue(prefkeys::smoothStrokes, false); }
     bool hasRequestedScreenRecording() const {
         return boolValue(prefkeys::hasRequestedScreenRecording, false);
     }

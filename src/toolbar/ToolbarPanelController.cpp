@@ -319,6 +319,12 @@ void ToolbarPanelController::menuCopyFull() {
 void ToolbarPanelController::menuSaveFull() {
     call(onSaveImageFull);
 }
+void ToolbarPanelController::menuCopyInkOnly() {
+    call(onCopyInkOnly);
+}
+void ToolbarPanelController::menuSaveInkOnly() {
+    call(onSaveInkOnly);
+}
 
 QMenu* ToolbarPanelController::buildCaptureMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
@@ -339,6 +345,10 @@ QMenu* ToolbarPanelController::buildCaptureMenu(QWidget* parent) {
     add(QStringLiteral("Copy Full Screen"), QKeySequence(), &ToolbarPanelController::menuCopyFull);
     add(QStringLiteral("Save Full Screen As\u2026"), QKeySequence(),
         &ToolbarPanelController::menuSaveFull);
+    menu->addSeparator();
+    add(QStringLiteral("Copy Ink Only"), QKeySequence(), &ToolbarPanelController::menuCopyInkOnly);
+    add(QStringLiteral("Save Ink Only As\u2026"), QKeySequence(),
+        &ToolbarPanelController::menuSaveInkOnly);
     return menu;
 }
 

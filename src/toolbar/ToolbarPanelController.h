@@ -54,6 +54,8 @@ public:
     std::function<void()> onSaveImage;
     std::function<void()> onCopyImageFull;
     std::function<void()> onSaveImageFull;
+    std::function<void()> onCopyInkOnly;
+    std::function<void()> onSaveInkOnly;
     std::function<void()> onWhiteboardToggle;
 
     // The toolbar window; the platform layer keeps it stacked above the overlay.
@@ -90,6 +92,8 @@ public:
     void menuSave();
     void menuCopyFull();
     void menuSaveFull();
+    void menuCopyInkOnly();
+    void menuSaveInkOnly();
 
     // A fresh capture menu; `captureTapped` builds one on every click.
     QMenu* buildCaptureMenu(QWidget* parent);

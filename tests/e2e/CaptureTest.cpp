@@ -491,6 +491,59 @@ TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {
     EXPECT_TRUE(visibleWindows(session, overlayTitle).isEmpty());
 }
 
+// A stroke on screen; the capture menu's "Copy Ink Only", chosen with the keyboard once the
+// menu is open. The clipboard holds a PNG of the whole display: transparent away from the
+// stroke, opaque in the pen's colour on it.
+TEST_F(CaptureEndToEnd, CopyInkOnlyPutsTheStrokeAloneOnATransparentPicture) {
+    start(true);
+    const QRgb pictureColour = 0xe0c040;
+    const QRect pictureFrame(300, 250, 1300, 760);
+    startWindow(pictureFrame, pictureColour);
+    ASSERT_TRUE(waitForStillScreen(
+        session, [&](const QImage& screen) { return shows(screen, pictureFrame, pictureColour); }));
+
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 1);
+    const std::vector<QPoint> stroke = strokeAcross(pictureFrame);
+    const QRect inked = strokeBox(stroke);
+    drag(session, stroke);
+    ASSERT_TRUE(waitForStillScreen(session, [&](const QImage& screen) {
+        return redPixelCount(screen, inked) > 200;
+    })) << app.log().toStdString();
+
+    const QStringList shownBefore = visibleWindowsOf(session, app);
+    clickToolbarFromRight(captureFromRight);
+    ASSERT_TRUE(waitForNewWindowOf(session, app, shownBefore)) << "the capture menu";
+    // Copy to Clipboard, Save As…, Copy Full Screen, Save Full Screen As…, Copy Ink Only.
+    QStringList keys{QStringLiteral("key")};
+    for (int i = 0; i < 5; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Return");
+    session.xdotool(keys);
+    ASSERT_TRUE(waitForWindow(session, copiedMessage, 5s)) << app.log().toStdString();
+    ASSERT_TRUE(clipboardTypes(session).contains(pngType));
+
+    QByteArray data;
+    session.run(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 pngType, QStringLiteral("-o")},
+                &data);
+    const QImage png = QImage::fromData(data, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(png.size(), QSize(1920, 1080));
+    ASSERT_TRUE(png.hasAlphaChannel());
+    const QRgb penColour = qRgb(255, 59, 48);
+    for (const QPoint& point : stroke) {
+        const QRgb pixel = png.pixel(point);
+        EXPECT_EQ(qAlpha(pixel), 255) << point.x() << "," << point.y();
+        EXPECT_EQ(pixel & 0xffffff, penColour & 0xffffff) << point.x() << "," << point.y();
+    }
+    int opaqueOutside = 0;
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x)
+            if (!inked.contains(x, y) && qAlpha(png.pixel(x, y)) != 0)
+                ++opaqueOutside;
+    EXPECT_EQ(opaqueOutside, 0) << "the picture window, the toolbar and the toast are left out";
+}
+
 // The whiteboard takes over from the overlay, copies its own drawing, gives annotating
 // back in cursor mode when closed, and still has its drawing when reopened.
 TEST_F(CaptureEndToEnd, WhiteboardTakesOverFromTheOverlayAndKeepsItsDrawing) {

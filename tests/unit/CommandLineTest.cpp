@@ -59,6 +59,8 @@ TEST(CommandLine, ReadsEachCommandAndRefusesWhatItDoesNotKnow) {
         {{"--toggle", "--quit"}, Kind::usageError},
         {{"--undo", "--undo", "--redo"}, Kind::usageError},
         {{"--show-toolbar", "--toggle"}, Kind::usageError},
+        {{"--ink-only"}, Kind::usageError},
+        {{"--on", "--ink-only"}, Kind::usageError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -72,6 +74,23 @@ TEST(CommandLine, ReadsEachCommandAndRefusesWhatItDoesNotKnow) {
         EXPECT_EQ(request.command.verb, c.verb);
         EXPECT_EQ(request.command.tool, c.tool);
     }
+}
+
+TEST(CommandLine, InkOnlyGoesWithCopyAndSave) {
+    for (const Verb verb : {Verb::copy, Verb::save}) {
+        const QString name =
+            verb == Verb::copy ? QStringLiteral("--copy") : QStringLiteral("--save");
+        for (const QStringList& arguments : {QStringList{name, QStringLiteral("--ink-only")},
+                                             QStringList{QStringLiteral("--ink-only"), name}}) {
+            const CommandLineRequest request = parse(arguments);
+            ASSERT_EQ(request.kind, Kind::run) << request.error.toStdString();
+            EXPECT_EQ(request.command.verb, verb);
+            EXPECT_TRUE(request.command.inkOnly);
+        }
+        EXPECT_FALSE(parse({name}).command.inkOnly);
+    }
+    EXPECT_TRUE(parse({"--ink-only"}).error.contains("--copy"));
+    EXPECT_TRUE(CommandLine::usage().contains("--ink-only"));
 }
 
 TEST(CommandLine, AnUnknownToolIsNamedWithTheToolsThereAre) {
@@ -101,6 +120,14 @@ TEST(RemoteCommand, EveryCommandSurvivesTheSocketAndBadLinesAreRefused) {
     const RemoteCommand withTool{Verb::on, Tool::arrow};
     EXPECT_EQ(withTool.toLine(), "on arrow");
     EXPECT_EQ(RemoteCommand::fromLine("on arrow"), withTool);
+    for (const Verb verb : {Verb::copy, Verb::save}) {
+        RemoteCommand inkOnly{verb, std::nullopt};
+        inkOnly.inkOnly = true;
+        EXPECT_TRUE(inkOnly.toLine().endsWith(" ink-only"));
+        EXPECT_EQ(RemoteCommand::fromLine(inkOnly.toLine()), inkOnly);
+    }
+    for (const char* bad : {"copy pen", "on ink-only", "toggle ink-only", "save ink-only x"})
+        EXPECT_FALSE(RemoteCommand::fromLine(bad).has_value()) << bad;
 
     for (const char* bad : {"", " ", "TOGGLE", "toggle ", "toggle pen", "on crayon", "on pen pen",
                             "on  pen", "quit\n", "reopen\r", "\x01\xff"}) {

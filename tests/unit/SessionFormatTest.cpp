@@ -152,6 +152,50 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
     EXPECT_TRUE(decodeDisplayMarks(good).marks) << "the unchanged file is read";
 }
 
+TEST(SessionFormat, PressureAndSmoothingAreStoredOnlyForMarksThatHaveThem) {
+    DisplayMarks marks = sample();
+    const QByteArray mouseOnly = encodeDisplayMarks(marks);
+    EXPECT_FALSE(mouseOnly.contains("pressures")) << "a mouse's marks keep the older form";
+    EXPECT_FALSE(mouseOnly.contains("smooth"));
+
+    Annotation tablet = Annotation::make(Tool::highlighter, Qt::blue, 6,
+                                         {QPointF(1, 2), QPointF(30, 40), QPointF(50, 41)});
+    tablet.pressures = {0, 1.0 / 3.0, 1};
+    tablet.smooth = true;
+    marks.annotations.push_back(tablet);
+    const QByteArray text = encodeDisplayMarks(marks);
+    EXPECT_EQ(text.count("pressures"), 1);
+    EXPECT_EQ(text.count("smooth"), 1);
+    const auto decoded = decodeDisplayMarks(text);
+    ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.marks->annotations, marks.annotations);
+}
+
+TEST(SessionFormat, RefusesPressuresThatDoNotFitTheirPoints) {
+    const QByteArray good = encodeDisplayMarks(sample()); // the first mark has three points
+    const struct {
+        const char* what;
+        QJsonValue value;
+    } cases[] = {
+        {"too few", QJsonArray{0.5, 0.5}},
+        {"too many", QJsonArray{0.5, 0.5, 0.5, 0.5}},
+        {"above one", QJsonArray{0.5, 1.5, 0.5}},
+        {"below zero", QJsonArray{0.5, -0.1, 0.5}},
+        {"as text", QJsonArray{0.5, QStringLiteral("0.5"), 0.5}},
+        {"not a list", 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto decoded =
+            decodeDisplayMarks(withField(good, QStringLiteral("mark.pressures"), c.value));
+        EXPECT_FALSE(decoded.marks) << c.what;
+    }
+    EXPECT_FALSE(decodeDisplayMarks(withField(good, QStringLiteral("mark.smooth"), 1)).marks);
+    const auto fitting = decodeDisplayMarks(
+        withField(good, QStringLiteral("mark.pressures"), QJsonArray{0, 0.25, 1}));
+    ASSERT_TRUE(fitting.marks) << fitting.error.toStdString();
+    EXPECT_EQ(fitting.marks->annotations.front().pressures, (std::vector<qreal>{0, 0.25, 1}));
+}
+
 TEST(SessionFormat, SaysWhichVersionItCannotRead) {
     const QByteArray later = withField(encodeDisplayMarks(sample()), QStringLiteral("version"), 9);
     EXPECT_TRUE(decodeDisplayMarks(later).error.contains(QStringLiteral("version 9")));

@@ -131,6 +131,37 @@ TEST_F(CaptureRequestsTest, CopyGrabsWithoutOurWindowsAndPutsTheMarksOnTheClipbo
     EXPECT_EQ(pasted.pixel(200, 20), qRgb(10, 20, 30));
 }
 
+TEST_F(CaptureRequestsTest, InkOnlyIsTheMarksAloneOnATransparentPictureOfTheDisplay) {
+    requests.captureInkOnly(CaptureDestination::clipboard);
+    EXPECT_EQ(targets.log, QStringList{"toast:Activate annotating first:1.4"});
+    targets.log.clear();
+
+    CanvasView canvas(tools, center, nullptr);
+    QScreen* display = QGuiApplication::primaryScreen();
+    const QRect screen = display->geometry();
+    canvas.resize(screen.size());
+    DrawingAction::add(Annotation::make(Tool::line, QColor(0, 128, 255), 8,
+                                        {QPointF(100, 100), QPointF(300, 100)}))
+        .apply(canvas.store(), canvas.undoManager());
+    targets.canvas = &canvas;
+
+    requests.captureInkOnly(CaptureDestination::clipboard);
+    EXPECT_EQ(targets.log, QStringList{"toast:Copied to clipboard:1.4"})
+        << "no grab, nothing hidden";
+    ASSERT_TRUE(clipboard.offered);
+    const QImage pasted = QImage::fromData(clipboard.offered->data("image/png"), "PNG")
+                              .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(pasted.size(), screen.size() * display->devicePixelRatio());
+    EXPECT_EQ(pasted.pixel(200, screen.height() - 100), qRgba(0, 128, 255, 255));
+    EXPECT_EQ(qAlpha(pasted.pixel(200, 20)), 0);
+    EXPECT_EQ(qAlpha(pasted.pixel(200, screen.height() - 110)), 0);
+
+    requests.captureInkOnly(CaptureDestination::save);
+    EXPECT_EQ(saved.pixel(200, screen.height() - 100), qRgba(0, 128, 255, 255));
+    EXPECT_EQ(qAlpha(saved.pixel(5, 5)), 0);
+    EXPECT_TRUE(targets.log.contains("panel"));
+}
+
 TEST_F(CaptureRequestsTest, SaveKeepsOurWindowsAwayWhileTheDialogIsOpenAndReportsAFailedWrite) {
     CanvasView canvas(tools, center, nullptr);
     canvas.resize(QGuiApplication::primaryScreen()->geometry().size());

@@ -205,9 +205,15 @@ TEST_F(SettingsWindow, GeneralSwitchesAreBoundBothWays) {
     auto* general = qobject_cast<GeneralPane*>(window().rootView()->pane());
     ASSERT_NE(general, nullptr);
     const auto switches = general->switches();
-    ASSERT_EQ(switches.size(), 4u);
+    ASSERT_EQ(switches.size(), 5u);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_TRUE(switches[i]->isChecked()); // the three preferences default to on
+        EXPECT_TRUE(switches[i]->isChecked()); // the first three preferences default to on
+    EXPECT_EQ(switches[3]->accessibleName(), QStringLiteral("Smooth strokes"));
+    EXPECT_FALSE(switches[3]->isChecked()) << "smooth strokes are off unless asked for";
+    switches[3]->click();
+    EXPECT_TRUE(Preferences(path()).smoothStrokes());
+    switches[3]->click();
+    EXPECT_FALSE(Preferences(path()).smoothStrokes());
 
     // A flip is written at once.
     switches[1]->click();
@@ -235,7 +241,7 @@ TEST_F(SettingsWindow, StartAtLoginWritesAndRemovesTheAutostartEntry) {
     window().showWindow();
     auto* general = qobject_cast<GeneralPane*>(window().rootView()->pane());
     ASSERT_NE(general, nullptr);
-    auto* login = general->switches().at(3);
+    auto* login = general->switches().at(4);
     const QString entry = LoginItem::forThisCopy().entryPath();
     ASSERT_TRUE(entry.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME"))) << qPrintable(entry);
     EXPECT_FALSE(login->isChecked());

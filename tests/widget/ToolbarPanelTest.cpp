@@ -163,12 +163,14 @@ TEST_F(Toolbar, CommandButtonsCallTheirCallbacksAndUnsetOnesDoNothing) {
     EXPECT_EQ(calls, (std::vector<std::string>{"undo", "redo", "clear", "whiteboard"}));
 }
 
-TEST_F(Toolbar, CaptureMenuHasItsFourItemsAroundASeparatorAndIsBuiltOnEveryClick) {
+TEST_F(Toolbar, CaptureMenuHasItsSixItemsInThreeGroupsAndIsBuiltOnEveryClick) {
     std::vector<std::string> calls;
     toolbar.onCopyImage = [&] { calls.push_back("copy"); };
     toolbar.onSaveImage = [&] { calls.push_back("save"); };
     toolbar.onCopyImageFull = [&] { calls.push_back("copyFull"); };
     toolbar.onSaveImageFull = [&] { calls.push_back("saveFull"); };
+    toolbar.onCopyInkOnly = [&] { calls.push_back("copyInk"); };
+    toolbar.onSaveInkOnly = [&] { calls.push_back("saveInk"); };
 
     toolbar.showPanel();
     QTest::mouseClick(toolbar.captureButton(), Qt::LeftButton);
@@ -185,19 +187,32 @@ TEST_F(Toolbar, CaptureMenuHasItsFourItemsAroundASeparatorAndIsBuiltOnEveryClick
     EXPECT_EQ(menu->x(), std::min(expected.x(), screen.right() + 1 - menu->width()));
 
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 5);
-    const QStringList titles{"Copy to Clipboard", QStringLiteral("Save As\u2026"), "",
-                             "Copy Full Screen", QStringLiteral("Save Full Screen As\u2026")};
-    const QList<QKeySequence> keys{
-        QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_S), {}, {}, {}};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(items[i]->isSeparator(), i == 2);
+    ASSERT_EQ(items.size(), 8);
+    const QStringList titles{"Copy to Clipboard",
+                             QStringLiteral("Save As\u2026"),
+                             "",
+                             "Copy Full Screen",
+                             QStringLiteral("Save Full Screen As\u2026"),
+                             "",
+                             "Copy Ink Only",
+                             QStringLiteral("Save Ink Only As\u2026")};
+    const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_C),
+                                   QKeySequence(Qt::CTRL | Qt::Key_S),
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(items[i]->isSeparator(), i == 2 || i == 5);
         EXPECT_EQ(items[i]->text(), titles[i]);
         EXPECT_EQ(items[i]->shortcut(), keys[i]) << i;
         if (!items[i]->isSeparator())
             items[i]->trigger();
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"copy", "save", "copyFull", "saveFull"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"copy", "save", "copyFull", "saveFull", "copyInk",
+                                               "saveInk"}));
 
     const QPointer<QMenu> closed = menu;
     menu->close();
