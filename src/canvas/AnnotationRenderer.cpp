@@ -4,9 +4,11 @@
 #include "canvas/CaptionLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRadialGradient>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -25,6 +27,10 @@ constexpr qreal shadowBlurRadius = 3;
 constexpr qreal shadowMargin = 2 * shadowBlurRadius + shadowOffsetDown + 1;
 // Antialiased edges reach a little beyond the geometry.
 constexpr qreal antialiasMargin = 2;
+// A step's number is this high for its disc's radius (as the font's pixel size).
+constexpr qreal stepDigitHeight = 1.15;
+// Opacity of the laser dot's glow at its centre.
+constexpr qreal laserGlowAlpha = 0.45;
 
 QRectF pointsBox(std::span<const QPointF> points) {
     qreal left = points.front().x(), right = left;
@@ -215,9 +221,74 @@ void drawAnnotation(QPainter& painter, const Annotation& a) {
     case Tool::text:
         drawCaption(painter, a);
         break;
+    case Tool::counter:
+        drawStep(painter, a);
+        break;
     case Tool::cursor:
     case Tool::eraser:
+    case Tool::laser:
         break;
+    }
+    painter.restore();
+}
+
+void drawStep(QPainter& painter, const Annotation& a) {
+    if (a.points.empty())
+        return;
+    const QPointF centre = a.points.front();
+    const qreal radius = stepRadius(a.lineWidth);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(a.color);
+    painter.drawEllipse(centre, radius, radius);
+
+    // The number as an outline, centred on its ink rather than on the font's line box, so
+    // that it sits in the middle of the disc whatever the font.
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(std::max(1, int(std::lround(radius * stepDigitHeight))));
+    QPainterPath number;
+    number.addText(0, 0, font, QString::number(a.stepNumber));
+    const QRectF ink = number.boundingRect();
+    const qreal widest = 1.5 * radius;
+    const qreal scale = ink.width() > widest ? widest / ink.width() : 1.0;
+    painter.translate(centre);
+    painter.scale(scale, -scale); // text is laid out y-down
+    painter.translate(-ink.center());
+    if (isLightColor(a.color))
+        painter.strokePath(number, QPen(QColor::fromRgbF(0, 0, 0, shadowAlpha), 2 / scale,
+                                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(number, Qt::white);
+    painter.restore();
+}
+
+void drawLaserPicture(QPainter& painter, const LaserTrail::Picture& picture) {
+    painter.save();
+    for (const LaserTrail::Stroke& stroke : picture.strokes) {
+        QColor color = stroke.color;
+        color.setAlphaF(float(stroke.opacity));
+        strokePolyline(painter, stroke.points, LaserTrail::trailWidth, color);
+    }
+    painter.setPen(Qt::NoPen);
+    for (const LaserTrail::Dot& dot : picture.dots) {
+        QRadialGradient glow(dot.centre, LaserTrail::glowRadius);
+        QColor inner = dot.color;
+        inner.setAlphaF(float(laserGlowAlpha * dot.opacity));
+        QColor outer = dot.color;
+        outer.setAlphaF(0);
+        glow.setColorAt(0, inner);
+        glow.setColorAt(1, outer);
+        painter.setBrush(glow);
+        painter.drawEllipse(dot.centre, LaserTrail::glowRadius, LaserTrail::glowRadius);
+        QColor core = dot.color;
+        core.setAlphaF(float(dot.opacity));
+        painter.setBrush(core);
+        painter.drawEllipse(dot.centre, LaserTrail::dotRadius, LaserTrail::dotRadius);
+        // A lighter centre makes the dot read as a light rather than a spot of paint.
+        QColor shine = Qt::white;
+        shine.setAlphaF(float(0.7 * dot.opacity));
+        painter.setBrush(shine);
+        painter.drawEllipse(dot.centre, LaserTrail::dotRadius / 2.5, LaserTrail::dotRadius / 2.5);
     }
     painter.restore();
 }
@@ -303,8 +374,14 @@ QRectF annotationBounds(const Annotation& a) {
                    ? rect
                    : rect.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
     }
+    case Tool::counter: {
+        const qreal reach = stepRadius(a.lineWidth) + antialiasMargin;
+        const QPointF c = a.points.front();
+        return QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+    }
     case Tool::cursor:
     case Tool::eraser:
+    case Tool::laser:
         return {};
     }
     const std::array ends{a.points.front(), a.points.back()};

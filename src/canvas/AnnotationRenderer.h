@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/LaserTrail.h"
 #include "model/Annotation.h"
 
 #include <QColor>
@@ -41,6 +42,13 @@ QColor strokeColor(const Annotation& annotation);
 qreal strokeWidth(const Annotation& annotation);
 
 void drawCaption(QPainter& painter, const Annotation& annotation);
+
+// A numbered step: a disc of the mark's colour, its size from the stroke width, with its
+// number in white (outlined in dark on light colours, so that it stays readable).
+void drawStep(QPainter& painter, const Annotation& annotation);
+
+// What the laser pointer shows at one moment; never part of the marks.
+void drawLaserPicture(QPainter& painter, const LaserTrail::Picture& picture);
 
 // The caption's text block in canvas coordinates: its top edge at the anchor, its left (or,
 // for a right anchor edge, its right) edge at the anchor. Empty when nothing is drawn.

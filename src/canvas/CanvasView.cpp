@@ -37,6 +37,8 @@ CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
     m_pacingTimer.setSingleShot(true);
     m_pacingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pacingTimer, &QTimer::timeout, this, &CanvasView::showPacedRedraw);
+    m_laserTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_laserTimer, &QTimer::timeout, this, &CanvasView::showLaserFrame);
     m_toolObserver = ScopedObserver(m_center, notifications::toolDidChange, nullptr,
                                     [this](const Notification&) { toolDidChange(); });
     updateCursor();
@@ -72,12 +74,25 @@ void CanvasView::pointerDown(QPointF p) {
         setFocus(Qt::MouseFocusReason);
 
     const Tool tool = m_tools.tool();
+    if (const QScreen* shownOn = screen())
+        m_pacing.setInterval(FramePacing::intervalForRefreshRate(shownOn->refreshRate()));
     switch (tool) {
     case Tool::cursor:
         return;
     case Tool::eraser:
         eraseAt(p);
         break;
+    case Tool::laser:
+        m_laser.press(p, m_tools.color(), LaserTrail::Clock::now());
+        showLaserFrame();
+        return;
+    case Tool::counter: {
+        Annotation step = Annotation::make(Tool::counter, m_tools.color(), m_tools.lineWidth(), {p});
+        step.stepNumber = nextStepNumber(m_store.annotations());
+        DrawingAction::add(step).apply(m_store, m_undo);
+        requestRedraw(annotationBounds(step));
+        return;
+    }
     case Tool::text:
         beginCaption(CaptionAnchorEdge::left, m_tools.color(), p);
         break;
@@ -87,8 +102,6 @@ void CanvasView::pointerDown(QPointF p) {
         m_inProgress =
             Annotation::make(tool, m_tools.color(), m_tools.lineWidth(), {p}, std::nullopt,
                              std::nullopt, CaptionAnchorEdge::left, defaultCaptionWrapWidth);
-        if (const QScreen* shownOn = screen())
-            m_pacing.setInterval(FramePacing::intervalForRefreshRate(shownOn->refreshRate()));
         requestRedraw(replaced.united(annotationBounds(*m_inProgress)));
         return;
     }
@@ -97,6 +110,13 @@ void CanvasView::pointerDown(QPointF p) {
 }
 
 void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
+    if (m_laser.isHeld()) {
+        // Painted by the laser's own frames, at most one a display frame.
+        m_laser.move(p, LaserTrail::Clock::now());
+        if (!m_laserTimer.isActive())
+            showLaserFrame();
+        return;
+    }
     if (!m_inProgress) {
         if (m_tools.tool() == Tool::eraser)
             eraseAt(p);
@@ -129,6 +149,11 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
 }
 
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
+    if (m_laser.isHeld()) {
+        m_laser.release(LaserTrail::Clock::now());
+        if (!m_laserTimer.isActive())
+            showLaserFrame();
+    }
     if (!m_inProgress)
         return;
     Annotation mark = std::move(*m_inProgress);
@@ -439,6 +464,25 @@ void CanvasView::showPacedRedraw() {
     m_pacing.painted(FramePacing::Clock::now());
 }
 
+void CanvasView::showLaserFrame() {
+    const LaserTrail::Time now = LaserTrail::Clock::now();
+    QRegion area;
+    for (const QRectF& rect : m_laser.areaAt(now))
+        area += toWidgetRect(rect).toAlignedRect();
+    update(m_laserShown + area);
+    m_laserShown = area;
+    m_laserTime = now;
+    m_laser.forgetFadedBy(now);
+    // Frames run while the picture changes by itself; a held dot that stays put needs none
+    // until the pointer moves again.
+    if (!m_laser.showsAnythingAt(now) || m_laser.isStillAt(now)) {
+        m_laserTimer.stop();
+        return;
+    }
+    if (!m_laserTimer.isActive())
+        m_laserTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_pacing.interval()));
+}
+
 void CanvasView::paintEvent(QPaintEvent* event) {
     const QImage& frame = renderFrame();
     QPainter painter(this);
@@ -448,6 +492,13 @@ void CanvasView::paintEvent(QPaintEvent* event) {
             rect, frame,
             QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
     }
+    if (m_laserShown.isEmpty() || !event->region().intersects(m_laserShown))
+        return;
+    // The picture of the last laser frame, so that what is painted is what that frame's
+    // area was worked out for.
+    painter.setClipRegion(event->region());
+    useCanvasCoordinates(painter, height());
+    drawLaserPicture(painter, m_laser.pictureAt(m_laserTime));
 }
 
 } // namespace markora

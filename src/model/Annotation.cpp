@@ -36,7 +36,16 @@ bool Annotation::operator==(const Annotation& other) const {
                       samePoint) &&
            text == other.text && captionFormatting == other.captionFormatting &&
            captionAnchorEdge == other.captionAnchorEdge &&
-           captionWrapWidth == other.captionWrapWidth;
+           captionWrapWidth == other.captionWrapWidth && stepNumber == other.stepNumber;
+}
+
+int nextStepNumber(std::span<const Annotation> marks) {
+    int highest = 0;
+    for (const Annotation& mark : marks) {
+        if (mark.tool == Tool::counter)
+            highest = std::max(highest, mark.stepNumber);
+    }
+    return highest + 1;
 }
 
 } // namespace markora

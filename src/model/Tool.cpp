@@ -27,6 +27,7 @@ constexpr std::pair<Tool, const char*> toolNames[] = {
     {Tool::cursor, "cursor"},   {Tool::pen, "pen"},   {Tool::highlighter, "highlighter"},
     {Tool::arrow, "arrow"},     {Tool::line, "line"}, {Tool::rectangle, "rectangle"},
     {Tool::ellipse, "ellipse"}, {Tool::text, "text"}, {Tool::eraser, "eraser"},
+    {Tool::laser, "laser"},     {Tool::counter, "counter"},
 };
 
 constexpr std::pair<CaptionSize, const char*> sizeNames[] = {
