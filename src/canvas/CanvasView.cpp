@@ -87,7 +87,8 @@ void CanvasView::pointerDown(QPointF p) {
         showLaserFrame();
         return;
     case Tool::counter: {
-        Annotation step = Annotation::make(Tool::counter, m_tools.color(), m_tools.lineWidth(), {p});
+        Annotation step =
+            Annotation::make(Tool::counter, m_tools.color(), m_tools.lineWidth(), {p});
         step.stepNumber = nextStepNumber(m_store.annotations());
         DrawingAction::add(step).apply(m_store, m_undo);
         requestRedraw(annotationBounds(step));

@@ -128,14 +128,13 @@ void LaserTrail::forgetFadedBy(Time now) {
         std::vector<Sample>& samples = run.samples;
         // Times only grow along a run: the segments before the first one still showing
         // never show again. The start of that one, or the last sample for the dot, stays.
-        const auto showing = std::find_if(samples.begin() + 1, samples.end(), [now](const Sample& s) {
-            return trailOpacity(s.time, now) > 0;
-        });
+        const auto showing =
+            std::find_if(samples.begin() + 1, samples.end(),
+                         [now](const Sample& s) { return trailOpacity(s.time, now) > 0; });
         samples.erase(samples.begin(), (showing == samples.end() ? samples.end() : showing) - 1);
     }
-    std::erase_if(m_runs, [now](const Run& run) {
-        return !dotOpacity(run, now) && run.samples.size() < 2;
-    });
+    std::erase_if(
+        m_runs, [now](const Run& run) { return !dotOpacity(run, now) && run.samples.size() < 2; });
 }
 
 } // namespace markora

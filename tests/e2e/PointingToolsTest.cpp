@@ -19,7 +19,7 @@ namespace {
 
 const QString pngType = QStringLiteral("image/png");
 
-// Pixels where the default red shows, also half faded over the dark desktop.
+// Pixels where the default red shows, also somewhat faded over the grey desktop.
 int reddishPixels(const QImage& image, const QRect& area) {
     int count = 0;
     const QRect clipped = area.intersected(image.rect());
@@ -59,12 +59,11 @@ class PointingTools : public ::testing::Test {
 protected:
     void start(const QString& tool) {
         ASSERT_TRUE(session.start({})) << session.error().toStdString();
-        window = &session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
-                                 {QString::number(windowFrame.x()),
-                                  QString::number(windowFrame.y()),
-                                  QString::number(windowFrame.width()),
-                                  QString::number(windowFrame.height())},
-                                 QStringLiteral("window.log"));
+        window = &session.launch(
+            QStringLiteral(MARKORA_TEST_WINDOW),
+            {QString::number(windowFrame.x()), QString::number(windowFrame.y()),
+             QString::number(windowFrame.width()), QString::number(windowFrame.height())},
+            QStringLiteral("window.log"));
         ASSERT_TRUE(logContains(*window, QStringLiteral("mapped"))) << window->log().toStdString();
         app = &session.launchMarkora({QStringLiteral("--on"), QStringLiteral("--tool"), tool});
         ASSERT_TRUE(waitForOverlay(session, 1, true)) << app->log().toStdString();
@@ -101,8 +100,9 @@ TEST_F(PointingTools, TheLaserShowsAlongItsPathFadesAndIsNeverAMark) {
 
     // A waggle along a line, the button held for about three seconds.
     const int y = 600;
-    QStringList waggle{QStringLiteral("mousemove"), QStringLiteral("200"), QString::number(y),
-                       QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousedown"),
+    QStringList waggle{QStringLiteral("mousemove"), QStringLiteral("200"),
+                       QString::number(y),          QStringLiteral("sleep"),
+                       QStringLiteral("0.1"),       QStringLiteral("mousedown"),
                        QStringLiteral("1")};
     for (int sweep = 0; sweep < 10; ++sweep)
         for (int i = 1; i <= 15; ++i) {
@@ -111,7 +111,8 @@ TEST_F(PointingTools, TheLaserShowsAlongItsPathFadesAndIsNeverAMark) {
                    << QStringLiteral("sleep") << QStringLiteral("0.02");
         }
     waggle << QStringLiteral("mouseup") << QStringLiteral("1");
-    ChildProcess& hand = session.launch(QStringLiteral("xdotool"), waggle, QStringLiteral("hand.log"));
+    ChildProcess& hand =
+        session.launch(QStringLiteral("xdotool"), waggle, QStringLiteral("hand.log"));
 
     // While it lasts, the colour shows all along the path.
     const QRect path(180, y - 20, 640, 40);
@@ -129,8 +130,8 @@ TEST_F(PointingTools, TheLaserShowsAlongItsPathFadesAndIsNeverAMark) {
     const auto left = std::max(std::chrono::milliseconds::zero(),
                                std::chrono::duration_cast<std::chrono::milliseconds>(
                                    released + 1500ms - std::chrono::steady_clock::now()));
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] { return reddishPixels(session.grabScreen(), path) == 0; }, left))
+    EXPECT_TRUE(
+        XSession::waitUntil([&] { return reddishPixels(session.grabScreen(), path) == 0; }, left))
         << "the trail is gone 1.5 s after the release";
 
     // The undo takes the pen stroke; nothing of the laser comes back.

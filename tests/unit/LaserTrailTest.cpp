@@ -25,8 +25,8 @@ std::string describe(const LaserTrail::Picture& picture) {
         text += "\n";
     }
     for (const Dot& d : picture.dots)
-        text += "dot (" + std::to_string(d.centre.x()) + "," + std::to_string(d.centre.y()) +
-                ") " + std::to_string(d.opacity) + "\n";
+        text += "dot (" + std::to_string(d.centre.x()) + "," + std::to_string(d.centre.y()) + ") " +
+                std::to_string(d.opacity) + "\n";
     return text;
 }
 

@@ -119,6 +119,8 @@ TEST(SessionFormat, EveryCutOfAFileIsRefusedWithAReason) {
 TEST(SessionFormat, RefusesWhatItDidNotWrite) {
     const QByteArray good = encodeDisplayMarks(sample());
     const QJsonValue missing = QJsonValue(QJsonValue::Undefined);
+    const QByteArray oneStep =
+        encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1})}});
     const struct {
         const char* what;
         QByteArray text;
@@ -129,18 +131,10 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"a later version", withField(good, QStringLiteral("version"), 3)},
         {"an earlier version", withField(good, QStringLiteral("version"), 0)},
         {"a fractional version", withField(good, QStringLiteral("version"), 1.5)},
-        {"a step in version 1", withField(encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)},
-                                                                {step(1, {1, 1})}}),
-                                          QStringLiteral("version"), 1)},
-        {"a step without its number",
-         withField(encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1})}}),
-                   QStringLiteral("mark.number"), missing)},
-        {"a step numbered zero",
-         withField(encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1})}}),
-                   QStringLiteral("mark.number"), 0)},
-        {"a step numbered 2.5",
-         withField(encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1})}}),
-                   QStringLiteral("mark.number"), 2.5)},
+        {"a step in version 1", withField(oneStep, QStringLiteral("version"), 1)},
+        {"a step without its number", withField(oneStep, QStringLiteral("mark.number"), missing)},
+        {"a step numbered zero", withField(oneStep, QStringLiteral("mark.number"), 0)},
+        {"a step numbered 2.5", withField(oneStep, QStringLiteral("mark.number"), 2.5)},
         {"the laser is no mark",
          withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
         {"the eraser is no mark",
@@ -208,7 +202,8 @@ TEST(SessionFormat, FilesWithoutStepsAreStillWrittenAsVersion1ForEarlierCopies) 
 TEST(SessionFormat, AFileOfTheFirstVersionIsRead) {
     const auto decoded = decodeDisplayMarks(QByteArray(firstVersionFile));
     ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
-    EXPECT_EQ(decoded.marks->display, (DisplayKey{QStringLiteral("HDMI-1"), QRect(0, 0, 1920, 1080)}));
+    EXPECT_EQ(decoded.marks->display,
+              (DisplayKey{QStringLiteral("HDMI-1"), QRect(0, 0, 1920, 1080)}));
     const std::vector<Annotation> expected{
         Annotation(QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00cf4fc964ff")),
                    Tool::pen, QColor(255, 59, 48), 4, {QPointF(10, 20), QPointF(30.5, 40)}),

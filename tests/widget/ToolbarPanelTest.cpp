@@ -89,9 +89,10 @@ void saveOnBackdrop(QWidget* window, const QString& name, qreal devicePixelRatio
 using Toolbar = ToolbarFixture;
 
 TEST_F(Toolbar, ButtonsFollowToolOrderWithTheirTooltipsAndTheCursorSelectedAtLaunch) {
-    const QStringList names{"Cursor",    "Pen",     "Highlighter", "Arrow", "Line",
-                            "Rectangle", "Ellipse", "Text",        "Eraser"};
-    ASSERT_EQ(toolbar.toolButtons().size(), 9u);
+    const QStringList names{"Cursor", "Pen",           "Highlighter",   "Arrow",
+                            "Line",   "Rectangle",     "Ellipse",       "Text",
+                            "Eraser", "Laser Pointer", "Numbered Steps"};
+    ASSERT_EQ(toolbar.toolButtons().size(), 11u);
     EXPECT_FALSE(toolbar.panel()->isVisible());
     toolbar.showPanel();
     int previousX = -1;
