@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
-#include <QRadialGradient>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -29,8 +28,6 @@ constexpr qreal shadowMargin = 2 * shadowBlurRadius + shadowOffsetDown + 1;
 constexpr qreal antialiasMargin = 2;
 // A step's number is this high for its disc's radius (as the font's pixel size).
 constexpr qreal stepDigitHeight = 1.15;
-// Opacity of the laser dot's glow at its centre.
-constexpr qreal laserGlowAlpha = 0.45;
 
 QRectF pointsBox(std::span<const QPointF> points) {
     qreal left = points.front().x(), right = left;
@@ -259,37 +256,6 @@ void drawStep(QPainter& painter, const Annotation& a) {
         painter.strokePath(number, QPen(QColor::fromRgbF(0, 0, 0, shadowAlpha), 2 / scale,
                                         Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.fillPath(number, Qt::white);
-    painter.restore();
-}
-
-void drawLaserPicture(QPainter& painter, const LaserTrail::Picture& picture) {
-    painter.save();
-    for (const LaserTrail::Stroke& stroke : picture.strokes) {
-        QColor color = stroke.color;
-        color.setAlphaF(float(stroke.opacity));
-        strokePolyline(painter, stroke.points, LaserTrail::trailWidth, color);
-    }
-    painter.setPen(Qt::NoPen);
-    for (const LaserTrail::Dot& dot : picture.dots) {
-        QRadialGradient glow(dot.centre, LaserTrail::glowRadius);
-        QColor inner = dot.color;
-        inner.setAlphaF(float(laserGlowAlpha * dot.opacity));
-        QColor outer = dot.color;
-        outer.setAlphaF(0);
-        glow.setColorAt(0, inner);
-        glow.setColorAt(1, outer);
-        painter.setBrush(glow);
-        painter.drawEllipse(dot.centre, LaserTrail::glowRadius, LaserTrail::glowRadius);
-        QColor core = dot.color;
-        core.setAlphaF(float(dot.opacity));
-        painter.setBrush(core);
-        painter.drawEllipse(dot.centre, LaserTrail::dotRadius, LaserTrail::dotRadius);
-        // A lighter centre makes the dot read as a light rather than a spot of paint.
-        QColor shine = Qt::white;
-        shine.setAlphaF(float(0.7 * dot.opacity));
-        painter.setBrush(shine);
-        painter.drawEllipse(dot.centre, LaserTrail::dotRadius / 2.5, LaserTrail::dotRadius / 2.5);
-    }
     painter.restore();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "canvas/LaserTrail.h"
 #include "model/Annotation.h"
 
 #include <QColor>
@@ -46,9 +45,6 @@ void drawCaption(QPainter& painter, const Annotation& annotation);
 // A numbered step: a disc of the mark's colour, its size from the stroke width, with its
 // number in white (outlined in dark on light colours, so that it stays readable).
 void drawStep(QPainter& painter, const Annotation& annotation);
-
-// What the laser pointer shows at one moment; never part of the marks.
-void drawLaserPicture(QPainter& painter, const LaserTrail::Picture& picture);
 
 // The caption's text block in canvas coordinates: its top edge at the anchor, its left (or,
 // for a right anchor edge, its right) edge at the anchor. Empty when nothing is drawn.

@@ -467,16 +467,18 @@ void CanvasView::showPacedRedraw() {
 
 void CanvasView::showLaserFrame() {
     const LaserTrail::Time now = LaserTrail::Clock::now();
-    QRegion area;
-    for (const QRectF& rect : m_laser.areaAt(now))
-        area += toWidgetRect(rect).toAlignedRect();
-    update(m_laserShown + area);
-    m_laserShown = area;
-    m_laserTime = now;
+    LaserTrail::Picture picture = m_laser.pictureAt(now);
+    // A piece fades in steps: most frames change only the newest piece and the dot.
+    QRegion changed;
+    for (const QRectF& rect : LaserTrail::changedArea(m_laserPicture, picture))
+        changed += toWidgetRect(rect).toAlignedRect();
+    update(changed);
+    m_laserPicture = std::move(picture);
+    m_laserPainter.keepOnly(m_laserPicture);
     m_laser.forgetFadedBy(now);
     // Frames run while the picture changes by itself; a held dot that stays put needs none
     // until the pointer moves again.
-    if (!m_laser.showsAnythingAt(now) || m_laser.isStillAt(now)) {
+    if (m_laserPicture.isEmpty() || m_laser.isStillAt(now)) {
         m_laserTimer.stop();
         return;
     }
@@ -493,13 +495,12 @@ void CanvasView::paintEvent(QPaintEvent* event) {
             rect, frame,
             QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
     }
-    if (m_laserShown.isEmpty() || !event->region().intersects(m_laserShown))
+    if (m_laserPicture.isEmpty())
         return;
     // The picture of the last laser frame, so that what is painted is what that frame's
     // area was worked out for.
     painter.setClipRegion(event->region());
-    useCanvasCoordinates(painter, height());
-    drawLaserPicture(painter, m_laser.pictureAt(m_laserTime));
+    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF());
 }
 
 } // namespace markora

@@ -4,6 +4,7 @@
 #include "canvas/CaptionEditor.h"
 #include "canvas/FramePacing.h"
 #include "canvas/KeyRules.h"
+#include "canvas/LaserPainter.h"
 #include "canvas/LaserTrail.h"
 #include "model/Annotation.h"
 #include "model/AnnotationStore.h"
@@ -147,9 +148,10 @@ private:
     QTimer m_pacingTimer;
     QRect m_pacedArea; // widget coordinates, waiting for the next frame
     LaserTrail m_laser;
+    LaserPainter m_laserPainter;
     QTimer m_laserTimer;
-    QRegion m_laserShown; // widget coordinates, as of the last laser frame
-    LaserTrail::Time m_laserTime{};
+    // What the last laser frame showed.
+    LaserTrail::Picture m_laserPicture;
     std::function<bool()> m_spacebarPanEnabled;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.
     HeldKeys m_heldKeys;

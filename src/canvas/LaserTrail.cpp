@@ -31,7 +31,7 @@ void LaserTrail::press(QPointF point, const QColor& color, Time now) {
     // A press without the release of the one before (events out of order) ends that run.
     if (isHeld())
         release(now);
-    m_runs.push_back(Run{{Sample{point, now}}, color, std::nullopt});
+    m_runs.push_back(Run{{Sample{point, now, m_nextSerial++}}, color, std::nullopt});
 }
 
 void LaserTrail::move(QPointF point, Time now) {
@@ -40,7 +40,7 @@ void LaserTrail::move(QPointF point, Time now) {
     std::vector<Sample>& samples = m_runs.back().samples;
     if (samples.back().point == point)
         return;
-    samples.push_back(Sample{point, now});
+    samples.push_back(Sample{point, now, m_nextSerial++});
 }
 
 void LaserTrail::release(Time now) {
@@ -69,22 +69,36 @@ std::optional<qreal> LaserTrail::dotOpacity(const Run& run, Time now) {
     return 1.0 - std::chrono::duration<double>(since) / dotLifetime;
 }
 
+std::vector<std::size_t> LaserTrail::pieceStarts(const std::vector<Sample>& samples) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        // Segment i ends at sample i; a piece starting with it starts at sample i - 1.
+        if (starts.empty() || samples[i].time - samples[starts.back() + 1].time >= pieceDuration)
+            starts.push_back(i - 1);
+    }
+    return starts;
+}
+
 LaserTrail::Picture LaserTrail::pictureAt(Time now) const {
     Picture picture;
     for (const Run& run : m_runs) {
         const std::vector<Sample>& samples = run.samples;
-        Stroke* current = nullptr;
-        for (std::size_t i = 1; i < samples.size(); ++i) {
-            const qreal opacity = trailOpacity(samples[i].time, now);
-            if (opacity <= 0) {
-                current = nullptr;
+        const std::vector<std::size_t> starts = pieceStarts(samples);
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const std::size_t first = starts[k];
+            const std::size_t last = k + 1 < starts.size() ? starts[k + 1] : samples.size() - 1;
+            // The piece fades by its oldest part: none of it outlasts its lifetime.
+            const qreal opacity = trailOpacity(samples[first + 1].time, now);
+            if (opacity <= 0)
                 continue;
-            }
-            if (!current || current->opacity != opacity) {
-                picture.strokes.push_back(Stroke{{samples[i - 1].point}, run.color, opacity});
-                current = &picture.strokes.back();
-            }
-            current->points.push_back(samples[i].point);
+            Stroke stroke{{},
+                          run.color,
+                          opacity,
+                          samples[first].serial,
+                          k + 1 < starts.size() || run.releasedAt.has_value()};
+            for (std::size_t i = first; i <= last; ++i)
+                stroke.points.push_back(samples[i].point);
+            picture.strokes.push_back(std::move(stroke));
         }
         if (const auto opacity = dotOpacity(run, now))
             picture.dots.push_back(Dot{samples.back().point, run.color, *opacity});
@@ -92,8 +106,7 @@ LaserTrail::Picture LaserTrail::pictureAt(Time now) const {
     return picture;
 }
 
-std::vector<QRectF> LaserTrail::areaAt(Time now) const {
-    const Picture picture = pictureAt(now);
+std::vector<QRectF> LaserTrail::areaOf(const Picture& picture) {
     std::vector<QRectF> area;
     const qreal strokePad = trailWidth / 2 + antialiasMargin;
     for (const Stroke& stroke : picture.strokes) {
@@ -109,29 +122,51 @@ std::vector<QRectF> LaserTrail::areaAt(Time now) const {
     return area;
 }
 
+std::vector<QRectF> LaserTrail::changedArea(const Picture& before, const Picture& after) {
+    const auto sameStroke = [](const Stroke& a, const Stroke& b) {
+        return a.id == b.id && a.opacity == b.opacity && a.color == b.color &&
+               a.points.size() == b.points.size();
+    };
+    Picture changed;
+    const auto addMissing = [&](const Picture& from, const Picture& in) {
+        for (const Stroke& stroke : from.strokes)
+            if (std::none_of(in.strokes.begin(), in.strokes.end(),
+                             [&](const Stroke& other) { return sameStroke(stroke, other); }))
+                changed.strokes.push_back(stroke);
+        for (const Dot& dot : from.dots)
+            if (std::find(in.dots.begin(), in.dots.end(), dot) == in.dots.end())
+                changed.dots.push_back(dot);
+    };
+    addMissing(after, before);
+    addMissing(before, after);
+    return areaOf(changed);
+}
+
 bool LaserTrail::showsAnythingAt(Time now) const {
     return !pictureAt(now).isEmpty();
 }
 
 bool LaserTrail::isStillAt(Time now) const {
-    return std::none_of(m_runs.begin(), m_runs.end(), [now](const Run& run) {
-        const bool fadingDot = run.releasedAt && dotOpacity(run, now);
-        const bool fadingTrail =
-            std::any_of(run.samples.begin() + 1, run.samples.end(),
-                        [now](const Sample& s) { return trailOpacity(s.time, now) > 0; });
-        return fadingDot || fadingTrail;
-    });
+    const Picture picture = pictureAt(now);
+    return picture.strokes.empty() &&
+           std::none_of(m_runs.begin(), m_runs.end(),
+                        [now](const Run& run) { return run.releasedAt && dotOpacity(run, now); });
 }
 
 void LaserTrail::forgetFadedBy(Time now) {
     for (Run& run : m_runs) {
         std::vector<Sample>& samples = run.samples;
-        // Times only grow along a run: the segments before the first one still showing
-        // never show again. The start of that one, or the last sample for the dot, stays.
-        const auto showing =
-            std::find_if(samples.begin() + 1, samples.end(),
-                         [now](const Sample& s) { return trailOpacity(s.time, now) > 0; });
-        samples.erase(samples.begin(), (showing == samples.end() ? samples.end() : showing) - 1);
+        // A piece that faded never shows again, nor do the ones before it; the start of the
+        // first piece still showing, or the last sample for the dot, stays. Whole pieces
+        // go, so the pieces left begin where they began before.
+        const std::vector<std::size_t> starts = pieceStarts(samples);
+        std::size_t keepFrom = samples.size() - 1;
+        for (const std::size_t first : starts)
+            if (trailOpacity(samples[first + 1].time, now) > 0) {
+                keepFrom = first;
+                break;
+            }
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(keepFrom));
     }
     std::erase_if(
         m_runs, [now](const Run& run) { return !dotOpacity(run, now) && run.samples.size() < 2; });

@@ -30,6 +30,15 @@ std::string describe(const LaserTrail::Picture& picture) {
     return text;
 }
 
+// The strokes as they look: without the names that let a painter keep their pictures.
+std::vector<Stroke> looks(std::vector<Stroke> strokes) {
+    for (Stroke& s : strokes) {
+        s.id = 0;
+        s.finished = false;
+    }
+    return strokes;
+}
+
 // Pressed at (0, 0), moved to (10, 0) after 100 ms and to (20, 0) after 200 ms, let go after
 // 200 ms.
 LaserTrail threeSamples() {
@@ -62,19 +71,53 @@ TEST(LaserTrail, EachPartFadesWithin800MillisecondsOfBeingDrawnAndTheDot300After
     const LaserTrail trail = threeSamples();
     for (const auto& c : cases) {
         const LaserTrail::Picture picture = trail.pictureAt(t0 + c.at);
-        EXPECT_EQ(picture.strokes, c.strokes) << c.at.count() << " ms\n" << describe(picture);
+        EXPECT_EQ(looks(picture.strokes), c.strokes) << c.at.count() << " ms\n"
+                                                     << describe(picture);
         EXPECT_EQ(picture.dots, c.dots) << c.at.count() << " ms\n" << describe(picture);
         EXPECT_EQ(trail.showsAnythingAt(t0 + c.at), !c.strokes.empty() || !c.dots.empty());
     }
 
-    // Parts at the same step of their fade are stroked as one path.
+    // Parts drawn within one step's time are one piece, which fades by its oldest part.
     LaserTrail quick;
     quick.press(a, red, t0);
     quick.move(b, t0 + 10ms);
-    quick.move(c, t0 + 20ms);
-    EXPECT_EQ(quick.pictureAt(t0 + 20ms).strokes, (std::vector<Stroke>{{{a, b, c}, red, 1.0}}));
-    EXPECT_EQ(quick.pictureAt(t0 + 60ms).strokes,
-              (std::vector<Stroke>{{{a, b}, red, 0.9375}, {{b, c}, red, 1.0}}));
+    quick.move(c, t0 + 59ms);
+    EXPECT_EQ(looks(quick.pictureAt(t0 + 59ms).strokes),
+              (std::vector<Stroke>{{{a, b, c}, red, 1.0}}));
+    EXPECT_EQ(looks(quick.pictureAt(t0 + 60ms).strokes),
+              (std::vector<Stroke>{{{a, b, c}, red, 0.9375}}));
+    EXPECT_FALSE(quick.pictureAt(t0 + 60ms).strokes.front().finished);
+    EXPECT_EQ(quick.pictureAt(t0 + 809ms).strokes.size(), 1u);
+    EXPECT_TRUE(quick.pictureAt(t0 + 810ms).strokes.empty()) << "0.8 s after its oldest part";
+}
+
+TEST(LaserTrail, APieceKeepsItsNameAndPointsOnceTheNextHasBegun) {
+    LaserTrail trail;
+    trail.press(QPointF(0, 0), red, t0);
+    trail.move(QPointF(1, 0), t0 + 10ms);
+    trail.move(QPointF(2, 0), t0 + 30ms);
+    const Stroke growing = trail.pictureAt(t0 + 30ms).strokes.at(0);
+    EXPECT_FALSE(growing.finished);
+    trail.move(QPointF(3, 0), t0 + 60ms); // the second piece begins
+    trail.move(QPointF(4, 0), t0 + 70ms);
+    const LaserTrail::Picture picture = trail.pictureAt(t0 + 70ms);
+    ASSERT_EQ(picture.strokes.size(), 2u);
+    const Stroke first = picture.strokes[0];
+    EXPECT_EQ(first.id, growing.id);
+    EXPECT_TRUE(first.finished);
+    EXPECT_EQ(first.points, (std::vector<QPointF>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(picture.strokes[1].points, (std::vector<QPointF>{{2, 0}, {3, 0}, {4, 0}}));
+    EXPECT_FALSE(picture.strokes[1].finished);
+    EXPECT_NE(picture.strokes[1].id, first.id);
+
+    // Later, after what faded was forgotten, the second piece is the same one still.
+    trail.forgetFadedBy(t0 + 810ms);
+    const LaserTrail::Picture later = trail.pictureAt(t0 + 810ms);
+    ASSERT_EQ(later.strokes.size(), 1u);
+    EXPECT_EQ(later.strokes[0].id, picture.strokes[1].id);
+    EXPECT_EQ(later.strokes[0].points, picture.strokes[1].points);
+    trail.release(t0 + 810ms);
+    EXPECT_TRUE(trail.pictureAt(t0 + 810ms).strokes[0].finished) << "no more points come";
 }
 
 TEST(LaserTrail, AHeldDotStaysWhileTheTrailBehindItFades) {
@@ -178,4 +221,41 @@ TEST(LaserTrail, TheAreaHoldsEveryPaintedPixelAndNotTheBoxAroundALongTrail) {
     for (const QRectF& r : area)
         total += r.width() * r.height();
     EXPECT_LT(total, 0.2 * 1000 * 1000) << "the trail's own area, not its bounding box";
+}
+
+TEST(LaserTrail, AFrameRepaintsOnlyWhatChangedSinceTheLastOne) {
+    LaserTrail trail;
+    trail.press(QPointF(0, 0), red, t0);
+    trail.move(QPointF(100, 0), t0 + 10ms);   // the first piece
+    trail.move(QPointF(100, 300), t0 + 70ms); // the second, far from the first
+    const auto touches = [](const std::vector<QRectF>& area, QPointF p) {
+        return std::any_of(area.begin(), area.end(),
+                           [p](const QRectF& r) { return r.contains(p); });
+    };
+    const auto frame = [&](auto at) { return trail.pictureAt(t0 + at); };
+    const struct {
+        const char* what;
+        std::chrono::milliseconds from, to;
+        bool firstPiece, secondPiece;
+    } cases[] = {
+        {"nothing stepped", 71ms, 75ms, false, false},
+        {"the first piece's opacity stepped", 59ms, 60ms, true, false},
+        {"the second piece's opacity stepped", 119ms, 120ms, false, true},
+        {"the first piece went", 809ms, 810ms, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto area = LaserTrail::changedArea(frame(c.from), frame(c.to));
+        EXPECT_EQ(touches(area, QPointF(50, 0)), c.firstPiece) << c.what;
+        EXPECT_EQ(touches(area, QPointF(100, 200)), c.secondPiece) << c.what;
+    }
+    EXPECT_TRUE(LaserTrail::changedArea(frame(75ms), frame(75ms)).empty());
+
+    // A move changes the growing piece and the dot, in both places.
+    const LaserTrail::Picture before = frame(75ms);
+    trail.move(QPointF(400, 300), t0 + 75ms);
+    const auto area = LaserTrail::changedArea(before, frame(75ms));
+    EXPECT_TRUE(touches(area, QPointF(100, 300)));
+    EXPECT_TRUE(touches(area, QPointF(400, 300)));
+    EXPECT_TRUE(touches(area, QPointF(250, 300)));
+    EXPECT_FALSE(touches(area, QPointF(50, 0)));
 }
