@@ -10,6 +10,8 @@
 #
 # Usage: bench/drag_cpu.sh MARKORA_EXECUTABLE [ROUNDS]
 # Gromit-MPX (Debian package gromit-mpx) is measured when it is installed.
+# MARKORA_BENCH_TOOL=laser drags Markora's laser pointer instead of its pen (its trail fades,
+# so the screenshots show nothing drawn).
 # With DRAG_PROFILE=FOLDER, perf (Debian package linux-perf) records Markora's drags into
 # FOLDER/markora-N.data and the X server's into FOLDER/xserver-N.data; read them with
 # `perf report -i FILE --children --sort sym`. The CPU figures then include perf's overhead.
@@ -78,7 +80,8 @@ start_markora() {
     mkdir -p "$work/home/config" "$work/home/data" "$work/home/runtime"
     chmod 700 "$work/home/runtime"
     XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-        XDG_RUNTIME_DIR="$work/home/runtime" "$markora" --annotate pen >"$work/markora.log" 2>&1 &
+        XDG_RUNTIME_DIR="$work/home/runtime" "$markora" --annotate "${MARKORA_BENCH_TOOL:-pen}" \
+        >"$work/markora.log" 2>&1 &
     app=$!
     for _ in $(seq 200); do
         xdotool search --onlyvisible --name '^Markora Overlay$' >/dev/null 2>&1 && return 0
@@ -151,7 +154,7 @@ for round in $(seq "$rounds"); do
         read -r a x c n < <(measure "$name")
         printf '%-8s %5d %8.2f %8.2f %11.2f %8.2f %10s\n' "$name" "$round" "$a" "$x" "$c" \
             "$(awk -v a="$a" -v x="$x" -v c="$c" 'BEGIN { print a + x + c }')" "$n"
-        if [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
+        if [ "${MARKORA_BENCH_TOOL:-pen}" != laser ] && [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
             echo "drag_cpu: $name did not draw (only $n pixels changed)" >&2
         fi
         app_sum[$name]=$(awk -v s="${app_sum[$name]:-0}" -v a="$a" 'BEGIN { print s + a }')

@@ -5,6 +5,7 @@
 #include "canvas/StrokeShape.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -26,6 +27,8 @@ constexpr qreal shadowBlurRadius = 3;
 constexpr qreal shadowMargin = 2 * shadowBlurRadius + shadowOffsetDown + 1;
 // Antialiased edges reach a little beyond the geometry.
 constexpr qreal antialiasMargin = 2;
+// A step's number is this high for its disc's radius (as the font's pixel size).
+constexpr qreal stepDigitHeight = 1.15;
 
 QRectF pointsBox(std::span<const QPointF> points) {
     qreal left = points.front().x(), right = left;
@@ -304,10 +307,44 @@ void drawAnnotation(QPainter& painter, const Annotation& a) {
     case Tool::text:
         drawCaption(painter, a);
         break;
+    case Tool::counter:
+        drawStep(painter, a);
+        break;
     case Tool::cursor:
     case Tool::eraser:
+    case Tool::laser:
         break;
     }
+    painter.restore();
+}
+
+void drawStep(QPainter& painter, const Annotation& a) {
+    if (a.points.empty())
+        return;
+    const QPointF centre = a.points.front();
+    const qreal radius = stepRadius(a.lineWidth);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(a.color);
+    painter.drawEllipse(centre, radius, radius);
+
+    // The number as an outline, centred on its ink rather than on the font's line box, so
+    // that it sits in the middle of the disc whatever the font.
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(std::max(1, int(std::lround(radius * stepDigitHeight))));
+    QPainterPath number;
+    number.addText(0, 0, font, QString::number(a.stepNumber));
+    const QRectF ink = number.boundingRect();
+    const qreal widest = 1.5 * radius;
+    const qreal scale = ink.width() > widest ? widest / ink.width() : 1.0;
+    painter.translate(centre);
+    painter.scale(scale, -scale); // text is laid out y-down
+    painter.translate(-ink.center());
+    if (isLightColor(a.color))
+        painter.strokePath(number, QPen(QColor::fromRgbF(0, 0, 0, shadowAlpha), 2 / scale,
+                                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(number, Qt::white);
     painter.restore();
 }
 
@@ -395,8 +432,14 @@ QRectF annotationBounds(const Annotation& a) {
                    ? rect
                    : rect.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
     }
+    case Tool::counter: {
+        const qreal reach = stepRadius(a.lineWidth) + antialiasMargin;
+        const QPointF c = a.points.front();
+        return QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+    }
     case Tool::cursor:
     case Tool::eraser:
+    case Tool::laser:
         return {};
     }
     const std::array ends{a.points.front(), a.points.back()};

@@ -56,6 +56,10 @@ qreal strokeWidth(const Annotation& annotation);
 
 void drawCaption(QPainter& painter, const Annotation& annotation);
 
+// A numbered step: a disc of the mark's colour, its size from the stroke width, with its
+// number in white (outlined in dark on light colours, so that it stays readable).
+void drawStep(QPainter& painter, const Annotation& annotation);
+
 // The caption's text block in canvas coordinates: its top edge at the anchor, its left (or,
 // for a right anchor edge, its right) edge at the anchor. Empty when nothing is drawn.
 QRectF captionRect(const Annotation& annotation);

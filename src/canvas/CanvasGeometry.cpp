@@ -55,6 +55,9 @@ bool hitTest(const Annotation& mark, QPointF p, qreal tolerance) {
     }
     case Tool::text:
         return QLineF(p, points.front()).length() < threshold + 20;
+    case Tool::counter:
+        // The step is a filled disc: anywhere on it counts.
+        return QLineF(p, points.front()).length() < stepRadius(mark.lineWidth) + tolerance;
     default:
         if (points.size() == 1)
             return QLineF(p, points.front()).length() < threshold;
@@ -64,6 +67,10 @@ bool hitTest(const Annotation& mark, QPointF p, qreal tolerance) {
         }
         return false;
     }
+}
+
+qreal stepRadius(qreal lineWidth) {
+    return 8 + 1.5 * std::clamp(lineWidth, 1.0, 16.0);
 }
 
 CaptionPlacement arrowCaptionPlacement(QPointF start, QPointF end) {

@@ -26,6 +26,10 @@ bool hitTest(const Annotation& mark, QPointF p, qreal tolerance);
 
 inline constexpr qreal eraserTolerance = 8;
 
+// The radius of a numbered step's disc for the stroke width it was placed with: 11, 14 and 20
+// points for the toolbar's small, medium and large widths.
+qreal stepRadius(qreal lineWidth);
+
 // Where the caption of a finished arrow goes: 22 points behind its tail along its line, the
 // box extending away from the arrow.
 struct CaptionPlacement {

@@ -40,6 +40,8 @@ CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
     m_pacingTimer.setSingleShot(true);
     m_pacingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pacingTimer, &QTimer::timeout, this, &CanvasView::showPacedRedraw);
+    m_laserTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_laserTimer, &QTimer::timeout, this, &CanvasView::showLaserFrame);
     m_toolObserver = ScopedObserver(m_center, notifications::toolDidChange, nullptr,
                                     [this](const Notification&) { toolDidChange(); });
     updateCursor();
@@ -79,12 +81,26 @@ void CanvasView::pointerDown(QPointF p) {
         setFocus(Qt::MouseFocusReason);
 
     const Tool tool = m_tools.tool();
+    if (const QScreen* shownOn = screen())
+        m_pacing.setInterval(FramePacing::intervalForRefreshRate(shownOn->refreshRate()));
     switch (tool) {
     case Tool::cursor:
         return;
     case Tool::eraser:
         eraseAt(p);
         break;
+    case Tool::laser:
+        m_laser.press(p, m_tools.color(), LaserTrail::Clock::now());
+        showLaserFrame();
+        return;
+    case Tool::counter: {
+        Annotation step =
+            Annotation::make(Tool::counter, m_tools.color(), m_tools.lineWidth(), {p});
+        step.stepNumber = nextStepNumber(m_store.annotations());
+        DrawingAction::add(step).apply(m_store, m_undo);
+        requestRedraw(annotationBounds(step));
+        return;
+    }
     case Tool::text:
         beginCaption(CaptionAnchorEdge::left, m_tools.color(), p);
         break;
@@ -96,8 +112,6 @@ void CanvasView::pointerDown(QPointF p) {
                              std::nullopt, CaptionAnchorEdge::left, defaultCaptionWrapWidth);
         m_inProgress->smooth = (tool == Tool::pen || tool == Tool::highlighter) &&
                                m_smoothStrokes && m_smoothStrokes();
-        if (const QScreen* shownOn = screen())
-            m_pacing.setInterval(FramePacing::intervalForRefreshRate(shownOn->refreshRate()));
         requestRedraw(replaced.united(annotationBounds(*m_inProgress)));
         return;
     }
@@ -106,6 +120,13 @@ void CanvasView::pointerDown(QPointF p) {
 }
 
 void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
+    if (m_laser.isHeld()) {
+        // Painted by the laser's own frames, at most one a display frame.
+        m_laser.move(p, LaserTrail::Clock::now());
+        if (!m_laserTimer.isActive())
+            showLaserFrame();
+        return;
+    }
     if (!m_inProgress) {
         if (m_tools.tool() == Tool::eraser)
             eraseAt(p);
@@ -140,6 +161,11 @@ void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
 }
 
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
+    if (m_laser.isHeld()) {
+        m_laser.release(LaserTrail::Clock::now());
+        if (!m_laserTimer.isActive())
+            showLaserFrame();
+    }
     if (!m_inProgress)
         return;
     Annotation mark = std::move(*m_inProgress);
@@ -503,6 +529,27 @@ void CanvasView::showPacedRedraw() {
     m_pacing.painted(FramePacing::Clock::now());
 }
 
+void CanvasView::showLaserFrame() {
+    const LaserTrail::Time now = LaserTrail::Clock::now();
+    LaserTrail::Picture picture = m_laser.pictureAt(now);
+    // A piece fades in steps: most frames change only the newest piece and the dot.
+    QRegion changed;
+    for (const QRectF& rect : LaserTrail::changedArea(m_laserPicture, picture))
+        changed += toWidgetRect(rect).toAlignedRect();
+    update(changed);
+    m_laserPicture = std::move(picture);
+    m_laserPainter.keepOnly(m_laserPicture);
+    m_laser.forgetFadedBy(now);
+    // Frames run while the picture changes by itself; a held dot that stays put needs none
+    // until the pointer moves again.
+    if (m_laserPicture.isEmpty() || m_laser.isStillAt(now)) {
+        m_laserTimer.stop();
+        return;
+    }
+    if (!m_laserTimer.isActive())
+        m_laserTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_pacing.interval()));
+}
+
 void CanvasView::paintEvent(QPaintEvent* event) {
     const QImage& frame = renderFrame();
     QPainter painter(this);
@@ -512,6 +559,12 @@ void CanvasView::paintEvent(QPaintEvent* event) {
             rect, frame,
             QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
     }
+    if (m_laserPicture.isEmpty())
+        return;
+    // The picture of the last laser frame, so that what is painted is what that frame's
+    // area was worked out for.
+    painter.setClipRegion(event->region());
+    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF());
 }
 
 } // namespace markora

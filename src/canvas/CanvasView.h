@@ -4,6 +4,8 @@
 #include "canvas/CaptionEditor.h"
 #include "canvas/FramePacing.h"
 #include "canvas/KeyRules.h"
+#include "canvas/LaserPainter.h"
+#include "canvas/LaserTrail.h"
 #include "model/Annotation.h"
 #include "model/AnnotationStore.h"
 #include "model/UndoManager.h"
@@ -12,6 +14,7 @@
 #include "shared/NotificationCenter.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,6 +52,10 @@ public:
 
     const std::optional<Annotation>& inProgress() const { return m_inProgress; }
     bool hasMarkInProgress() const { return m_inProgress.has_value(); }
+    // A press of this canvas is held: its drags and its release are the canvas's to follow.
+    bool followsPointer() const { return hasMarkInProgress() || m_laser.isHeld(); }
+    // The laser pointer's trail; it is painted over the marks and is never one of them.
+    const LaserTrail& laser() const { return m_laser; }
 
     // The open caption editor, or null. Guarded: it turns null once the editor is deleted.
     CaptionEditor* captionEditor() const { return m_captionEditor; }
@@ -130,6 +137,8 @@ private:
     // For the stream of small changes of a drag: painted at most once per display frame.
     void requestPacedRedraw(const QRectF& canvasRect);
     void showPacedRedraw();
+    // One frame of the laser's animation: repaints where its picture was and where it is now.
+    void showLaserFrame();
     void updateCursor();
     void commitCaptionEditor();
     void closedCaptionEditor();
@@ -148,6 +157,11 @@ private:
     FramePacing m_pacing;
     QTimer m_pacingTimer;
     QRect m_pacedArea; // widget coordinates, waiting for the next frame
+    LaserTrail m_laser;
+    LaserPainter m_laserPainter;
+    QTimer m_laserTimer;
+    // What the last laser frame showed.
+    LaserTrail::Picture m_laserPicture;
     std::function<bool()> m_spacebarPanEnabled;
     std::function<bool()> m_smoothStrokes;
     // What the stylus touching the canvas does; none between touches.

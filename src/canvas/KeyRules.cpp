@@ -20,9 +20,10 @@ bool KeyDescription::isCommandOnly() const {
 
 std::optional<Tool> toolForKey(const QString& characters) {
     static constexpr std::pair<char16_t, Tool> toolKeys[] = {
-        {u'v', Tool::cursor},  {u'p', Tool::pen},  {u'h', Tool::highlighter},
-        {u'a', Tool::arrow},   {u'l', Tool::line}, {u'r', Tool::rectangle},
-        {u'o', Tool::ellipse}, {u't', Tool::text}, {u'e', Tool::eraser},
+        {u'v', Tool::cursor},  {u'p', Tool::pen},     {u'h', Tool::highlighter},
+        {u'a', Tool::arrow},   {u'l', Tool::line},    {u'r', Tool::rectangle},
+        {u'o', Tool::ellipse}, {u't', Tool::text},    {u'e', Tool::eraser},
+        {u'k', Tool::laser},   {u'n', Tool::counter},
     };
     if (characters.size() != 1)
         return std::nullopt;

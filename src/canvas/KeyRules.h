@@ -54,7 +54,7 @@ struct KeyContext {
     std::function<bool()> spacebarPanEnabled;
 };
 
-// The tool a single plain key selects ("v", "p", "h", "a", "l", "r", "o", "t", "e").
+// The tool a single plain key selects ("v", "p", "h", "a", "l", "r", "o", "t", "e", "k", "n").
 std::optional<Tool> toolForKey(const QString& characters);
 
 // The canvas's key-press rules, tried in order; the first that matches decides.

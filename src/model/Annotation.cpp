@@ -37,7 +37,16 @@ bool Annotation::operator==(const Annotation& other) const {
            text == other.text && captionFormatting == other.captionFormatting &&
            captionAnchorEdge == other.captionAnchorEdge &&
            captionWrapWidth == other.captionWrapWidth && pressures == other.pressures &&
-           smooth == other.smooth;
+           smooth == other.smooth && stepNumber == other.stepNumber;
+}
+
+int nextStepNumber(std::span<const Annotation> marks) {
+    int highest = 0;
+    for (const Annotation& mark : marks) {
+        if (mark.tool == Tool::counter)
+            highest = std::max(highest, mark.stepNumber);
+    }
+    return highest + 1;
 }
 
 } // namespace markora

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace markora {
@@ -47,6 +48,8 @@ public:
     std::vector<qreal> pressures;
     // Pen and highlighter: drawn as a curve through the points rather than straight segments.
     bool smooth = false;
+    // The number a numbered step shows, fixed when it is placed; 0 for every other kind.
+    int stepNumber = 0;
 
     // Every field equal, points compared exactly (QPointF's own == is fuzzy).
     bool operator==(const Annotation& other) const;
@@ -54,5 +57,9 @@ public:
 private:
     QUuid m_id;
 };
+
+// The number the next step placed among `marks` shows: one more than the highest step there,
+// or 1 when there is none. Removing the highest step thus frees its number for the next.
+int nextStepNumber(std::span<const Annotation> marks);
 
 } // namespace markora

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 namespace markora {
@@ -15,6 +16,7 @@ constexpr QLatin1StringView formatName("markora-display-marks");
 constexpr double maxCoordinate = 1e6;
 constexpr double maxLineWidth = 1000;
 constexpr double maxWrapWidth = 1e5;
+constexpr double maxStepNumber = 1e6;
 
 QJsonObject encodeFormatting(const CaptionFormatting& f) {
     return {{QStringLiteral("bold"), f.bold},
@@ -49,6 +51,8 @@ QJsonObject encodeAnnotation(const Annotation& a) {
     }
     if (a.smooth)
         object.insert(QStringLiteral("smooth"), true);
+    if (a.tool == Tool::counter)
+        object.insert(QStringLiteral("number"), a.stepNumber);
     return object;
 }
 
@@ -134,7 +138,14 @@ CaptionFormatting decodeFormatting(const QJsonObject& object) {
     return f;
 }
 
-Annotation decodeAnnotation(const QJsonValue& value) {
+// The version a file needs: numbered steps came with the second.
+int versionFor(const std::vector<Annotation>& marks) {
+    const bool steps = std::any_of(marks.begin(), marks.end(),
+                                   [](const Annotation& a) { return a.tool == Tool::counter; });
+    return steps ? 2 : 1;
+}
+
+Annotation decodeAnnotation(const QJsonValue& value, int version) {
     if (!value.isObject())
         refuse(QStringLiteral("a mark is not an object"));
     const QJsonObject object = value.toObject();
@@ -143,8 +154,10 @@ Annotation decodeAnnotation(const QJsonValue& value) {
     if (id.isNull())
         refuse(QStringLiteral("\"id\" is not an identifier"));
     const Tool tool = enumField(object, QLatin1StringView("tool"), &toolFromRaw);
-    if (!isDrawingTool(tool) || tool == Tool::eraser)
+    if (!makesKeptMarks(tool))
         refuse(QStringLiteral("\"tool\" makes no marks"));
+    if (tool == Tool::counter && version < 2)
+        refuse(QStringLiteral("a numbered step in a file of version %1").arg(version));
     const QString colorName = stringField(object, QLatin1StringView("color"));
     const QColor color = QColor::fromString(colorName);
     // Only the forms written here: other precisions would not read back the same.
@@ -190,6 +203,8 @@ Annotation decodeAnnotation(const QJsonValue& value) {
                     edge, wrapWidth);
     mark.pressures = std::move(pressures);
     mark.smooth = smooth;
+    if (tool == Tool::counter)
+        mark.stepNumber = intField(object, QLatin1StringView("number"), 1, maxStepNumber);
     return mark;
 }
 
@@ -206,10 +221,13 @@ DisplayMarks decodeDocument(QByteArrayView text) {
     const QJsonObject root = document.object();
     if (root.value(QLatin1StringView("format")).toString() != formatName)
         refuse(QStringLiteral("not a file of saved marks"));
-    const QJsonValue version = root.value(QLatin1StringView("version"));
-    if (!version.isDouble() || version.toDouble() != displayMarksFormatVersion)
-        refuse(QStringLiteral("version %1 is not known (this Markora reads version %2)")
-                   .arg(version.toVariant().toString())
+    const QJsonValue versionValue = root.value(QLatin1StringView("version"));
+    const double version = versionValue.isDouble() ? versionValue.toDouble() : 0;
+    if (version != std::floor(version) || version < oldestDisplayMarksFormatVersion ||
+        version > displayMarksFormatVersion)
+        refuse(QStringLiteral("version %1 is not known (this Markora reads versions %2 to %3)")
+                   .arg(versionValue.toVariant().toString())
+                   .arg(oldestDisplayMarksFormatVersion)
                    .arg(displayMarksFormatVersion));
 
     const QJsonObject screen = objectField(root, QLatin1StringView("screen"));
@@ -233,7 +251,7 @@ DisplayMarks decodeDocument(QByteArrayView text) {
     const QJsonArray list = arrayField(root, QLatin1StringView("marks"));
     marks.annotations.reserve(static_cast<std::size_t>(list.size()));
     for (const QJsonValue& value : list)
-        marks.annotations.push_back(decodeAnnotation(value));
+        marks.annotations.push_back(decodeAnnotation(value, int(version)));
     return marks;
 }
 
@@ -250,7 +268,7 @@ QByteArray encodeDisplayMarks(const DisplayMarks& marks) {
                              {QStringLiteral("width"), g.width()},
                              {QStringLiteral("height"), g.height()}};
     QJsonObject root{{QStringLiteral("format"), QString(formatName)},
-                     {QStringLiteral("version"), displayMarksFormatVersion},
+                     {QStringLiteral("version"), versionFor(marks.annotations)},
                      {QStringLiteral("screen"), screen},
                      {QStringLiteral("marks"), list}};
     if (marks.savedAt)

@@ -30,9 +30,12 @@ struct DisplayMarks {
     std::optional<QDateTime> savedAt = std::nullopt;
 };
 
-// The version written; files of any other version are not read. Fields added since, such as
-// the time of the save, are optional, so that either version reads the other's files.
-inline constexpr int displayMarksFormatVersion = 1;
+// The newest version: files of a later one are not read. Fields added within a version, such
+// as the time of the save, are optional, so that either side reads the other's files. Version
+// 2 brought numbered steps; a file without any is still written as version 1, which copies
+// from before then read.
+inline constexpr int displayMarksFormatVersion = 2;
+inline constexpr int oldestDisplayMarksFormatVersion = 1;
 // One bound for both sides: files above this size are neither written nor read, so that
 // nothing is saved that the next launch would set aside.
 inline constexpr qsizetype maxDisplayMarksFileSize = 64 * 1024 * 1024;

@@ -24,9 +24,10 @@ QString toRaw(Enum value, const std::pair<Enum, const char*> (&table)[N]) {
 }
 
 constexpr std::pair<Tool, const char*> toolNames[] = {
-    {Tool::cursor, "cursor"},   {Tool::pen, "pen"},   {Tool::highlighter, "highlighter"},
-    {Tool::arrow, "arrow"},     {Tool::line, "line"}, {Tool::rectangle, "rectangle"},
-    {Tool::ellipse, "ellipse"}, {Tool::text, "text"}, {Tool::eraser, "eraser"},
+    {Tool::cursor, "cursor"},   {Tool::pen, "pen"},         {Tool::highlighter, "highlighter"},
+    {Tool::arrow, "arrow"},     {Tool::line, "line"},       {Tool::rectangle, "rectangle"},
+    {Tool::ellipse, "ellipse"}, {Tool::text, "text"},       {Tool::eraser, "eraser"},
+    {Tool::laser, "laser"},     {Tool::counter, "counter"},
 };
 
 constexpr std::pair<CaptionSize, const char*> sizeNames[] = {

@@ -9,18 +9,36 @@
 namespace markora {
 
 // The drawing tools, in the order the toolbar shows them.
-enum class Tool { cursor, pen, highlighter, arrow, line, rectangle, ellipse, text, eraser };
+enum class Tool {
+    cursor,
+    pen,
+    highlighter,
+    arrow,
+    line,
+    rectangle,
+    ellipse,
+    text,
+    eraser,
+    laser,
+    counter
+};
 
-inline constexpr std::array<Tool, 9> allTools{Tool::cursor,  Tool::pen,  Tool::highlighter,
-                                              Tool::arrow,   Tool::line, Tool::rectangle,
-                                              Tool::ellipse, Tool::text, Tool::eraser};
+inline constexpr std::array<Tool, 11> allTools{
+    Tool::cursor,  Tool::pen,  Tool::highlighter, Tool::arrow, Tool::line,   Tool::rectangle,
+    Tool::ellipse, Tool::text, Tool::eraser,      Tool::laser, Tool::counter};
 
 QString rawValue(Tool tool);
 std::optional<Tool> toolFromRaw(QStringView raw);
 
-// Every tool but the cursor makes or removes marks.
+// Every tool but the cursor draws on the canvas: makes, removes or points at marks.
 constexpr bool isDrawingTool(Tool tool) {
     return tool != Tool::cursor;
+}
+
+// Whether the tool leaves a mark that is kept, undone and saved. The eraser removes marks and
+// the laser's trail fades away by itself.
+constexpr bool makesKeptMarks(Tool tool) {
+    return tool != Tool::cursor && tool != Tool::eraser && tool != Tool::laser;
 }
 
 enum class CaptionSize { small, medium, large };

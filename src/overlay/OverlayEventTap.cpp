@@ -46,7 +46,7 @@ void OverlayEventTap::deliver(const platform::TappedEvent& event) {
         return;
     case Kind::drag:
         if (std::any_of(m_delegate->canvases().begin(), m_delegate->canvases().end(),
-                        [](const CanvasView* c) { return c->hasMarkInProgress(); }))
+                        [](const CanvasView* c) { return c->followsPointer(); }))
             m_delegate->tapMouseDragged(event.modifiers, toGlobal(event.rootPoint));
         return;
     case Kind::release:
@@ -61,7 +61,7 @@ void OverlayEventTap::deliver(const platform::TappedEvent& event) {
 
 void OverlayEventTap::releaseMarks(Qt::KeyboardModifiers modifiers) {
     for (CanvasView* canvas : m_delegate->canvases())
-        if (canvas->hasMarkInProgress())
+        if (canvas->followsPointer())
             canvas->pointerUp(modifiers);
 }
 

@@ -24,7 +24,7 @@ public:
 // The overlay's side of the display's pointer tap: publishes which presses are meant for
 // drawing, and hands the presses the tap takes to the canvases: the press and the drags to
 // the canvas under the pointer (a drag follows the pointer from screen to screen), the
-// release to every canvas with a mark in progress. Installed only when the display is
+// release to every canvas following a press. Installed only when the display is
 // trusted.
 class OverlayEventTap {
 public:

@@ -244,6 +244,23 @@ void drawToolbarSymbol(SymbolPainter& p, Symbol symbol) {
         p.stroke(segment({4.6, 5.8}, {9.2, 10.4}), thinStroke);
         p.stroke(segment({6.4, 13.2}, {12.5, 13.2}), thinStroke);
         break;
+    case Symbol::laserPointer:
+        // A beam ending in a lit dot with a halo.
+        p.stroke(segment({2.0, 12.0}, {7.0, 7.0}));
+        p.fill(ellipse({10.0, 4.0}, 1.9, 1.9));
+        p.stroke(ellipse({10.0, 4.0}, 3.4, 3.4), thinStroke);
+        break;
+    case Symbol::numberedStep: {
+        // A disc with a "1" cut out of it.
+        p.fill(ellipse({7.0, 7.0}, 6.0, 6.0));
+        QPainter& painter = p.painter();
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.strokePath(polyline({{5.4, 5.2}, {7.4, 3.6}, {7.4, 10.4}}),
+                           QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.restore();
+        break;
+    }
     case Symbol::undo:
         drawUTurn(p);
         break;

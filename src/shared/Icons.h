@@ -23,6 +23,8 @@ enum class Symbol {
     circle,
     textFormat,
     eraser,
+    laserPointer,
+    numberedStep,
     undo,
     redo,
     camera,

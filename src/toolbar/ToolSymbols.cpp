@@ -23,11 +23,20 @@ icons::Symbol symbolFor(Tool tool) {
         return Symbol::textFormat;
     case Tool::eraser:
         return Symbol::eraser;
+    case Tool::laser:
+        return Symbol::laserPointer;
+    case Tool::counter:
+        return Symbol::numberedStep;
     }
     return Symbol::cursorArrow;
 }
 
 QString displayName(Tool tool) {
+    // Names whose raw value alone would say too little.
+    if (tool == Tool::laser)
+        return QStringLiteral("Laser Pointer");
+    if (tool == Tool::counter)
+        return QStringLiteral("Numbered Steps");
     QString name = rawValue(tool);
     if (!name.isEmpty())
         name[0] = name[0].toUpper();

@@ -20,9 +20,9 @@ TEST(ToolRawValues, ConstructionFromRawStringIsExactAndCaseSensitive) {
 
 TEST(ToolRawValues, EveryCaseRoundTripsInToolbarOrder) {
     EXPECT_EQ(allTools.front(), Tool::cursor);
-    EXPECT_EQ(allTools.back(), Tool::eraser);
-    const QStringList expected{"cursor",    "pen",     "highlighter", "arrow", "line",
-                               "rectangle", "ellipse", "text",        "eraser"};
+    EXPECT_EQ(allTools.back(), Tool::counter);
+    const QStringList expected{"cursor",  "pen",  "highlighter", "arrow", "line",   "rectangle",
+                               "ellipse", "text", "eraser",      "laser", "counter"};
     QStringList actual;
     for (const Tool tool : allTools) {
         actual << rawValue(tool);
@@ -32,6 +32,34 @@ TEST(ToolRawValues, EveryCaseRoundTripsInToolbarOrder) {
     EXPECT_FALSE(isDrawingTool(Tool::cursor));
     EXPECT_TRUE(isDrawingTool(Tool::text));
     EXPECT_TRUE(isDrawingTool(Tool::eraser));
+    EXPECT_TRUE(isDrawingTool(Tool::laser));
+    for (const Tool tool : allTools)
+        EXPECT_EQ(makesKeptMarks(tool),
+                  tool != Tool::cursor && tool != Tool::eraser && tool != Tool::laser)
+            << rawValue(tool).toStdString();
+}
+
+TEST(StepNumbers, TheNextIsOneAboveTheHighestStepPresent) {
+    const auto step = [](int number) {
+        Annotation mark = Annotation::make(Tool::counter, Qt::red, 4, {QPointF(1, 1)});
+        mark.stepNumber = number;
+        return mark;
+    };
+    const Annotation pen = Annotation::make(Tool::pen, Qt::red, 4, {QPointF(1, 1), QPointF(2, 2)});
+    const struct {
+        const char* what;
+        std::vector<Annotation> marks;
+        int next;
+    } cases[] = {
+        {"no marks", {}, 1},
+        {"no steps among other marks", {pen}, 1},
+        {"three steps", {step(1), step(2), step(3)}, 4},
+        {"the highest undone or erased", {step(1), step(2)}, 3},
+        {"a middle one erased", {step(1), step(3), pen}, 4},
+        {"out of order after a redo", {step(2), pen, step(5), step(1)}, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nextStepNumber(c.marks), c.next) << c.what;
 }
 
 TEST(CaptionValues, RawValuesAndSizesFollowTheirTables) {

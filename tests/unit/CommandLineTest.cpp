@@ -31,6 +31,8 @@ TEST(CommandLine, ReadsEachCommandAndRefusesWhatItDoesNotKnow) {
         {{"--toggle"}, Kind::run, Verb::toggle},
         {{"--on"}, Kind::run, Verb::on},
         {{"--on", "--tool", "highlighter"}, Kind::run, Verb::on, Tool::highlighter},
+        {{"--on", "--tool", "laser"}, Kind::run, Verb::on, Tool::laser},
+        {{"--on", "--tool", "counter"}, Kind::run, Verb::on, Tool::counter},
         {{"--tool=cursor", "--on"}, Kind::run, Verb::on, Tool::cursor},
         {{"--annotate", "pen"}, Kind::run, Verb::on, Tool::pen},
         {{"--off"}, Kind::run, Verb::off},
@@ -105,6 +107,7 @@ TEST(CommandLine, TheUsageListsEveryCommand) {
                                "--clear", "--undo", "--redo", "--copy", "--save", "--whiteboard",
                                "--settings", "--quit"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(usage.contains(QLatin1String(", laser, counter."))) << usage.toStdString();
     EXPECT_FALSE(usage.contains("--annotate")) << "testing aids stay out of the help";
     EXPECT_FALSE(usage.contains("--relaunch"));
     EXPECT_TRUE(CommandLine::versionText().startsWith("Markora "));

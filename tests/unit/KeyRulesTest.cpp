@@ -53,6 +53,8 @@ TEST(KeyRules, SingleKeysActOnlyWhenPlainAndWithoutEditor) {
         {letter('o'), {Kind::selectTool, Tool::ellipse}},
         {letter('t'), {Kind::selectTool, Tool::text}},
         {letter('e'), {Kind::selectTool, Tool::eraser}},
+        {letter('k'), {Kind::selectTool, Tool::laser}},
+        {letter('n'), {Kind::selectTool, Tool::counter}},
         {letter('x'), {Kind::passOn}},
     };
     for (const Case& c : plain) {

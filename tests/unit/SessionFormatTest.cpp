@@ -38,6 +38,23 @@ DisplayMarks sample() {
     return marks;
 }
 
+Annotation step(int number, QPointF centre) {
+    Annotation mark = Annotation::make(Tool::counter, QColor(0, 122, 255), 8, {centre});
+    mark.stepNumber = number;
+    return mark;
+}
+
+// A file as the first version of the format was written, before numbered steps.
+constexpr char firstVersionFile[] =
+    R"({"format":"markora-display-marks","marks":[)"
+    R"({"anchorEdge":"left","color":"#ffff3b30","id":"6f9619ff-8b86-d011-b42d-00cf4fc964ff",)"
+    R"("lineWidth":4,"points":[10,20,30.5,40],"tool":"pen","wrapWidth":460},)"
+    R"({"anchorEdge":"right","color":"#ff000000","formatting":{"bold":true,"italic":false,)"
+    R"("list":"none","size":"large"},"id":"0b5a2a4e-5bd0-4d5e-8a9e-1f8f51a3c2d7","lineWidth":2,)"
+    R"("points":[100,200],"text":"Hi","tool":"text","wrapWidth":333}],)"
+    R"("savedAt":"2026-03-29T01:59:58.999Z",)"
+    R"("screen":{"height":1080,"name":"HDMI-1","width":1920,"x":0,"y":0},"version":1})";
+
 QByteArray withField(const QByteArray& text, const QString& path, const QJsonValue& value) {
     QJsonObject root = QJsonDocument::fromJson(text).object();
     const QStringList parts = path.split(QLatin1Char('.'));
@@ -102,6 +119,8 @@ TEST(SessionFormat, EveryCutOfAFileIsRefusedWithAReason) {
 TEST(SessionFormat, RefusesWhatItDidNotWrite) {
     const QByteArray good = encodeDisplayMarks(sample());
     const QJsonValue missing = QJsonValue(QJsonValue::Undefined);
+    const QByteArray oneStep =
+        encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1})}});
     const struct {
         const char* what;
         QByteArray text;
@@ -109,7 +128,17 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"binary garbage", QByteArray("\x00\xff\xfe{\x01", 5)},
         {"a JSON list", "[1,2,3]"},
         {"another program's JSON", R"({"version":1,"marks":[]})"},
-        {"a later version", withField(good, QStringLiteral("version"), 2)},
+        {"a later version", withField(good, QStringLiteral("version"), 3)},
+        {"an earlier version", withField(good, QStringLiteral("version"), 0)},
+        {"a fractional version", withField(good, QStringLiteral("version"), 1.5)},
+        {"a step in version 1", withField(oneStep, QStringLiteral("version"), 1)},
+        {"a step without its number", withField(oneStep, QStringLiteral("mark.number"), missing)},
+        {"a step numbered zero", withField(oneStep, QStringLiteral("mark.number"), 0)},
+        {"a step numbered 2.5", withField(oneStep, QStringLiteral("mark.number"), 2.5)},
+        {"the laser is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
+        {"the eraser is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("eraser"))},
         {"version as text", withField(good, QStringLiteral("version"), QStringLiteral("1"))},
         {"no version", withField(good, QStringLiteral("version"), QJsonValue::Null)},
         {"screen width zero", withField(good, QStringLiteral("screen.width"), 0)},
@@ -121,7 +150,7 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
          withField(good, QStringLiteral("savedAt"), QStringLiteral("last Tuesday"))},
         {"saved after the year 9999",
          withField(good, QStringLiteral("savedAt"), QStringLiteral("9999-12-31T23:30:00-01:00"))},
-        {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
+        {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("spray"))},
         {"cursor is no mark",
          withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},
         {"colour by name", withField(good, QStringLiteral("mark.color"), QStringLiteral("red"))},
@@ -194,6 +223,42 @@ TEST(SessionFormat, RefusesPressuresThatDoNotFitTheirPoints) {
         withField(good, QStringLiteral("mark.pressures"), QJsonArray{0, 0.25, 1}));
     ASSERT_TRUE(fitting.marks) << fitting.error.toStdString();
     EXPECT_EQ(fitting.marks->annotations.front().pressures, (std::vector<qreal>{0, 0.25, 1}));
+}
+
+TEST(SessionFormat, NumberedStepsComeBackWithTheirNumbersInAFileOfVersion2) {
+    DisplayMarks marks = sample();
+    marks.annotations.push_back(step(1, {50, 60}));
+    marks.annotations.push_back(step(7, {80.5, 90}));
+    const QByteArray text = encodeDisplayMarks(marks);
+    EXPECT_EQ(QJsonDocument::fromJson(text).object().value(QStringLiteral("version")).toInt(), 2);
+    const auto decoded = decodeDisplayMarks(text);
+    ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.marks->annotations, marks.annotations);
+    EXPECT_EQ(decoded.marks->annotations.back().stepNumber, 7);
+}
+
+TEST(SessionFormat, FilesWithoutStepsAreStillWrittenAsVersion1ForEarlierCopies) {
+    const QByteArray text = encodeDisplayMarks(sample());
+    EXPECT_EQ(QJsonDocument::fromJson(text).object().value(QStringLiteral("version")).toInt(), 1);
+    EXPECT_FALSE(text.contains("\"number\""));
+}
+
+TEST(SessionFormat, AFileOfTheFirstVersionIsRead) {
+    const auto decoded = decodeDisplayMarks(QByteArray(firstVersionFile));
+    ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.marks->display,
+              (DisplayKey{QStringLiteral("HDMI-1"), QRect(0, 0, 1920, 1080)}));
+    const std::vector<Annotation> expected{
+        Annotation(QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00cf4fc964ff")),
+                   Tool::pen, QColor(255, 59, 48), 4, {QPointF(10, 20), QPointF(30.5, 40)}),
+        Annotation(QUuid::fromString(QStringLiteral("0b5a2a4e-5bd0-4d5e-8a9e-1f8f51a3c2d7")),
+                   Tool::text, Qt::black, 2, {QPointF(100, 200)}, QStringLiteral("Hi"),
+                   CaptionFormatting{true, false, CaptionSize::large, CaptionListMode::none},
+                   CaptionAnchorEdge::right, 333),
+    };
+    EXPECT_EQ(decoded.marks->annotations, expected);
+    EXPECT_EQ(decoded.marks->savedAt,
+              QDateTime(QDate(2026, 3, 29), QTime(1, 59, 58, 999), QTimeZone::utc()));
 }
 
 TEST(SessionFormat, SaysWhichVersionItCannotRead) {

@@ -114,8 +114,63 @@ TEST(AnnotationRendering, OverlappingSegmentsOfOneStrokeDoNotDarken) {
 TEST(AnnotationRendering, APenClickDrawsNothingAndUnfinishedTwoPointMarksADot) {
     EXPECT_TRUE(isEmpty(render(make(Tool::pen, {{100, 100}}))));
     EXPECT_TRUE(covered(render(make(Tool::line, {{100, 100}})), 100, 100));
-    for (Tool tool : {Tool::cursor, Tool::eraser})
+    for (Tool tool : {Tool::cursor, Tool::eraser, Tool::laser})
         EXPECT_TRUE(isEmpty(render(make(tool, {{100, 100}, {200, 200}}))));
+}
+
+TEST(AnnotationRendering, ANumberedStepIsADiscOfItsColourSizedByTheStrokeWithItsNumberInWhite) {
+    const auto step = [](int number, qreal width, QColor color = Qt::red) {
+        Annotation mark = make(Tool::counter, {{300, 200}}, width, color);
+        mark.stepNumber = number;
+        return mark;
+    };
+    const auto isWhite = [](QColor c) {
+        return c.alpha() == 255 && c.red() > 240 && c.green() > 240 && c.blue() > 240;
+    };
+    const auto isRed = [](QColor c) {
+        return c.alpha() == 255 && c.red() == 255 && c.green() == 0 && c.blue() == 0;
+    };
+    // Small, medium and large stroke widths.
+    for (const auto& [width, radius] : {std::pair{2.0, 11.0}, {4.0, 14.0}, {8.0, 20.0}}) {
+        const Annotation mark = step(1, width);
+        const QImage image = render(mark);
+        for (const QPointF dir : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)}) {
+            const QPointF rim = QPointF(300, 200) + dir * (radius - 1.5);
+            EXPECT_TRUE(isRed(at(image, rim.x(), rim.y()))) << width;
+            const QPointF out = QPointF(300, 200) + dir * (radius + 1.5);
+            EXPECT_TRUE(clear(image, out.x(), out.y())) << width;
+        }
+        EXPECT_TRUE(annotationBounds(mark).contains(QRectF(paintedBox(image))));
+        // The number's ink sits in the middle of the disc.
+        int whites = 0;
+        QPointF sum;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isWhite(image.pixelColor(x, y))) {
+                    ++whites;
+                    sum += QPointF(x + 0.5, canvasHeight - y - 0.5);
+                }
+        ASSERT_GT(whites, int(radius)) << width;
+        const QPointF centre = sum / whites;
+        EXPECT_NEAR(centre.x(), 300, radius / 4) << width;
+        EXPECT_NEAR(centre.y(), 200, radius / 4) << width;
+    }
+
+    // Each number draws differently; many digits still fit the disc.
+    const QImage one = render(step(1, 4));
+    EXPECT_NE(one, render(step(2, 4)));
+    EXPECT_NE(render(step(2, 4)), render(step(3, 4)));
+    const QImage many = render(step(1234, 4));
+    EXPECT_TRUE(isRed(at(many, 300 - 12.5, 200)));
+    EXPECT_TRUE(isRed(at(many, 300 + 12.5, 200)));
+
+    // On a white disc the white number keeps a dark outline.
+    const QImage light = render(step(5, 8, Qt::white));
+    bool dark = false;
+    for (int y = 0; y < light.height() && !dark; ++y)
+        for (int x = 0; x < light.width() && !dark; ++x)
+            dark = light.pixelColor(x, y).alpha() == 255 && light.pixelColor(x, y).red() < 160;
+    EXPECT_TRUE(dark);
 }
 
 TEST(AnnotationRendering, ARightAnchoredCaptionEndsAtItsAnchor) {

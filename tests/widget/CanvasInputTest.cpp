@@ -48,6 +48,14 @@ protected:
                                  [name](const Posted& p) { return p.name == name; }));
     }
 
+    static bool isEmptyImage(const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0)
+                    return false;
+        return true;
+    }
+
     static KeyDescription key(int code, QString characters = {},
                               Qt::KeyboardModifiers modifiers = {}) {
         KeyDescription k;
@@ -409,6 +417,70 @@ TEST_F(CanvasInputTest, MouseEventsArriveInCanvasCoordinates) {
     EXPECT_EQ(canvas.toWidgetPoint({10, 580}), QPointF(10, 20));
     EXPECT_EQ(canvas.toWidgetRect(QRectF(0, 500, 100, 50)), QRectF(0, 50, 100, 50));
     EXPECT_EQ(canvas.toCanvasRect(QRectF(0, 50, 100, 50)), QRectF(0, 500, 100, 50));
+}
+
+TEST_F(CanvasInputTest, NumberedStepsGoOnFromTheHighestStepOnTheCanvas) {
+    const auto numbers = [this] {
+        std::vector<int> shown;
+        for (const Annotation& mark : canvas.store().annotations())
+            shown.push_back(mark.stepNumber);
+        return shown;
+    };
+    tools.setLineWidth(8);
+    tools.setColor(palette::systemBlue);
+    tools.setTool(Tool::counter);
+    for (const QPointF p : {QPointF(100, 100), QPointF(200, 100), QPointF(300, 100)}) {
+        canvas.pointerDown(p);
+        EXPECT_FALSE(canvas.followsPointer()) << "a step is placed on the press";
+        canvas.pointerUp();
+    }
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+    const Annotation& first = canvas.store().annotations().front();
+    EXPECT_EQ(first.tool, Tool::counter);
+    EXPECT_EQ(first.color, palette::systemBlue);
+    EXPECT_EQ(first.lineWidth, 8);
+    EXPECT_EQ(first.points, std::vector<QPointF>{QPointF(100, 100)});
+    EXPECT_EQ(canvas.undoManager().undoCount(), 3u);
+
+    canvas.undoManager().undo();
+    canvas.pointerDown({400, 100});
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3})) << "the undone number is used again";
+
+    tools.setTool(Tool::eraser);
+    canvas.pointerDown({200, 100}); // the middle step: the highest stays
+    tools.setTool(Tool::counter);
+    canvas.pointerDown({500, 100});
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 3, 4}));
+
+    canvas.clearAll();
+    canvas.pointerDown({500, 100});
+    EXPECT_EQ(numbers(), (std::vector<int>{1}));
+}
+
+TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
+    const auto redOnWidget = [this] {
+        const QImage shown = canvas.grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.alpha() > 0 && c.red() > 200 && c.green() < 120;
+            }
+        return red;
+    };
+    tools.setTool(Tool::laser);
+    canvas.pointerDown({100, 300});
+    EXPECT_TRUE(canvas.followsPointer());
+    for (int x = 110; x <= 400; x += 10)
+        canvas.pointerDragged({qreal(x), 300}, {});
+    EXPECT_GT(redOnWidget(), 300) << "the trail shows while it lasts";
+    EXPECT_TRUE(isEmptyImage(canvas.renderFrame())) << "the marks' picture never holds it";
+    canvas.pointerUp();
+    EXPECT_FALSE(canvas.followsPointer());
+    EXPECT_TRUE(canvas.store().annotations().empty());
+    EXPECT_EQ(canvas.undoManager().undoCount(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redOnWidget() == 0; }, 1500))
+        << "gone within 0.8 s of the last move";
 }
 
 TEST_F(CanvasInputTest, TheCursorFollowsTheTool) {

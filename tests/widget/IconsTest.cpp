@@ -20,6 +20,8 @@ constexpr Symbol allSymbols[] = {
     Symbol::circle,
     Symbol::textFormat,
     Symbol::eraser,
+    Symbol::laserPointer,
+    Symbol::numberedStep,
     Symbol::undo,
     Symbol::redo,
     Symbol::camera,

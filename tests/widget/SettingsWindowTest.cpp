@@ -376,7 +376,7 @@ TEST_F(SettingsWindow, RecorderShowsTheStoredShortcutAndItsClearButtonTurnsItOff
               QStringLiteral(R"({"carbonKeyCode":43,"carbonModifiers":256})"));
 }
 
-TEST_F(SettingsWindow, ShortcutsPaneListsTheSixteenKeysInLinuxWords) {
+TEST_F(SettingsWindow, ShortcutsPaneListsTheEighteenKeysInLinuxWords) {
     window().showWindow();
     window().rootView()->select(SettingsSection::shortcuts);
     auto* pane = qobject_cast<ShortcutsPane*>(window().rootView()->pane());
@@ -384,8 +384,8 @@ TEST_F(SettingsWindow, ShortcutsPaneListsTheSixteenKeysInLinuxWords) {
     QStringList keys;
     for (QLabel* label : pane->findChildren<QLabel*>(QStringLiteral("shortcutKeys")))
         keys << label->text();
-    EXPECT_EQ(keys, (QStringList{"V  ·  Esc", "P", "H", "A", "L", "R", "O", "T", "E", "Tab",
-                                 "Hold Space", "Ctrl + Z", "Shift + Ctrl + Z",
+    EXPECT_EQ(keys, (QStringList{"V  ·  Esc", "P", "H", "A", "L", "R", "O", "T", "E", "K", "N",
+                                 "Tab", "Hold Space", "Ctrl + Z", "Shift + Ctrl + Z",
                                  "Delete  ·  Backspace", "Ctrl + C", "Ctrl + S"}));
     // The recorder is pinned above the scrolling list, outside any scroll area.
     QWidget* parent = pane->recorder();
@@ -487,13 +487,15 @@ TEST_F(SettingsWindow, AboutPaneShowsNameVersionSystemAndWebsite) {
     window().showWindow();
     window().rootView()->select(SettingsSection::about);
     QWidget* pane = window().rootView()->pane();
-    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("appName"))->text(), QStringLiteral("Markora"));
+    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("appName"))->text(),
+              QStringLiteral("Markora"));
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("versionString"))->text(),
               about::versionString());
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("compatibility"))->text(),
               QStringLiteral("Debian 12 or later"));
-    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("website"))->text().contains(
-        QStringLiteral(">markora.app<")));
+    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("website"))
+                    ->text()
+                    .contains(QStringLiteral(">markora.app<")));
     // The application's own icon, and the fallback tile: both are drawn, and differ.
     const QImage icon = AboutPane::iconPixmap(64, 1.0).toImage();
     const QImage tile = AboutPane::iconPixmap(64, 1.0, true).toImage();

@@ -89,9 +89,10 @@ void saveOnBackdrop(QWidget* window, const QString& name, qreal devicePixelRatio
 using Toolbar = ToolbarFixture;
 
 TEST_F(Toolbar, ButtonsFollowToolOrderWithTheirTooltipsAndTheCursorSelectedAtLaunch) {
-    const QStringList names{"Cursor",    "Pen",     "Highlighter", "Arrow", "Line",
-                            "Rectangle", "Ellipse", "Text",        "Eraser"};
-    ASSERT_EQ(toolbar.toolButtons().size(), 9u);
+    const QStringList names{"Cursor", "Pen",           "Highlighter",   "Arrow",
+                            "Line",   "Rectangle",     "Ellipse",       "Text",
+                            "Eraser", "Laser Pointer", "Numbered Steps"};
+    ASSERT_EQ(toolbar.toolButtons().size(), 11u);
     EXPECT_FALSE(toolbar.panel()->isVisible());
     toolbar.showPanel();
     int previousX = -1;
@@ -236,9 +237,9 @@ TEST_F(Toolbar, StartsCentredEightBelowTheTopOfTheAvailableArea) {
 }
 
 TEST_F(Toolbar, ExpandedWidthFitsEveryControlAndCollapsedWidthIsExactly122) {
-    // Grip, collapse, 188 of swatches, 80 of widths, separator, 9 tools, 5 commands,
+    // Grip, collapse, 188 of swatches, 80 of widths, separator, 11 tools, 5 commands,
     // ten gaps and the insets.
-    EXPECT_EQ(toolbar.expandedWidth(), 10 + 16 + 32 + 188 + 80 + 1 + 304 + 5 * 32 + 10 * 10 + 12);
+    EXPECT_EQ(toolbar.expandedWidth(), 10 + 16 + 32 + 188 + 80 + 1 + 372 + 5 * 32 + 10 * 10 + 12);
     EXPECT_EQ(toolbar.panel()->width(), toolbar.expandedWidth());
     toolbar.showPanel();
     expectNothingClipped(toolbar.panel());

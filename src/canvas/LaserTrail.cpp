@@ -1,0 +1,175 @@
+#include "canvas/LaserTrail.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace markora {
+
+namespace {
+
+// Antialiased edges reach a little beyond the geometry.
+constexpr qreal antialiasMargin = 2;
+// Trail segments per rectangle of the repainted area.
+constexpr std::size_t segmentsPerArea = 8;
+
+QRectF boxAround(std::span<const QPointF> points, qreal pad) {
+    qreal left = points.front().x(), right = left;
+    qreal top = points.front().y(), bottom = top;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-pad, -pad, pad, pad);
+}
+
+} // namespace
+
+void LaserTrail::press(QPointF point, const QColor& color, Time now) {
+    // A press without the release of the one before (events out of order) ends that run.
+    if (isHeld())
+        release(now);
+    m_runs.push_back(Run{{Sample{point, now, m_nextSerial++}}, color, std::nullopt});
+}
+
+void LaserTrail::move(QPointF point, Time now) {
+    if (!isHeld())
+        return;
+    std::vector<Sample>& samples = m_runs.back().samples;
+    if (samples.back().point == point)
+        return;
+    samples.push_back(Sample{point, now, m_nextSerial++});
+}
+
+void LaserTrail::release(Time now) {
+    if (isHeld())
+        m_runs.back().releasedAt = now;
+}
+
+bool LaserTrail::isHeld() const {
+    return !m_runs.empty() && !m_runs.back().releasedAt;
+}
+
+qreal LaserTrail::trailOpacity(Time drawn, Time now) {
+    const auto age = std::max(now - drawn, Clock::duration::zero());
+    if (age >= trailLifetime)
+        return 0;
+    const double left = 1.0 - std::chrono::duration<double>(age) / trailLifetime;
+    return std::ceil(left * opacitySteps) / opacitySteps;
+}
+
+std::optional<qreal> LaserTrail::dotOpacity(const Run& run, Time now) {
+    if (!run.releasedAt)
+        return 1.0;
+    const auto since = std::max(now - *run.releasedAt, Clock::duration::zero());
+    if (since >= dotLifetime)
+        return std::nullopt;
+    return 1.0 - std::chrono::duration<double>(since) / dotLifetime;
+}
+
+std::vector<std::size_t> LaserTrail::pieceStarts(const std::vector<Sample>& samples) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        // Segment i ends at sample i; a piece starting with it starts at sample i - 1.
+        if (starts.empty() || samples[i].time - samples[starts.back() + 1].time >= pieceDuration)
+            starts.push_back(i - 1);
+    }
+    return starts;
+}
+
+LaserTrail::Picture LaserTrail::pictureAt(Time now) const {
+    Picture picture;
+    for (const Run& run : m_runs) {
+        const std::vector<Sample>& samples = run.samples;
+        const std::vector<std::size_t> starts = pieceStarts(samples);
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const std::size_t first = starts[k];
+            const std::size_t last = k + 1 < starts.size() ? starts[k + 1] : samples.size() - 1;
+            // The piece fades by its oldest part: none of it outlasts its lifetime.
+            const qreal opacity = trailOpacity(samples[first + 1].time, now);
+            if (opacity <= 0)
+                continue;
+            Stroke stroke{{},
+                          run.color,
+                          opacity,
+                          samples[first].serial,
+                          k + 1 < starts.size() || run.releasedAt.has_value()};
+            for (std::size_t i = first; i <= last; ++i)
+                stroke.points.push_back(samples[i].point);
+            picture.strokes.push_back(std::move(stroke));
+        }
+        if (const auto opacity = dotOpacity(run, now))
+            picture.dots.push_back(Dot{samples.back().point, run.color, *opacity});
+    }
+    return picture;
+}
+
+std::vector<QRectF> LaserTrail::areaOf(const Picture& picture) {
+    std::vector<QRectF> area;
+    const qreal strokePad = trailWidth / 2 + antialiasMargin;
+    for (const Stroke& stroke : picture.strokes) {
+        const std::span<const QPointF> points(stroke.points);
+        for (std::size_t from = 0; from + 1 < points.size(); from += segmentsPerArea) {
+            const std::size_t count = std::min(segmentsPerArea + 1, points.size() - from);
+            area.push_back(boxAround(points.subspan(from, count), strokePad));
+        }
+    }
+    const qreal dotPad = glowRadius + antialiasMargin;
+    for (const Dot& dot : picture.dots)
+        area.push_back(boxAround(std::span(&dot.centre, 1), dotPad));
+    return area;
+}
+
+std::vector<QRectF> LaserTrail::changedArea(const Picture& before, const Picture& after) {
+    const auto sameStroke = [](const Stroke& a, const Stroke& b) {
+        return a.id == b.id && a.opacity == b.opacity && a.color == b.color &&
+               a.points.size() == b.points.size();
+    };
+    Picture changed;
+    const auto addMissing = [&](const Picture& from, const Picture& in) {
+        for (const Stroke& stroke : from.strokes)
+            if (std::none_of(in.strokes.begin(), in.strokes.end(),
+                             [&](const Stroke& other) { return sameStroke(stroke, other); }))
+                changed.strokes.push_back(stroke);
+        for (const Dot& dot : from.dots)
+            if (std::find(in.dots.begin(), in.dots.end(), dot) == in.dots.end())
+                changed.dots.push_back(dot);
+    };
+    addMissing(after, before);
+    addMissing(before, after);
+    return areaOf(changed);
+}
+
+bool LaserTrail::showsAnythingAt(Time now) const {
+    return !pictureAt(now).isEmpty();
+}
+
+bool LaserTrail::isStillAt(Time now) const {
+    const Picture picture = pictureAt(now);
+    return picture.strokes.empty() &&
+           std::none_of(m_runs.begin(), m_runs.end(),
+                        [now](const Run& run) { return run.releasedAt && dotOpacity(run, now); });
+}
+
+void LaserTrail::forgetFadedBy(Time now) {
+    for (Run& run : m_runs) {
+        std::vector<Sample>& samples = run.samples;
+        // A piece that faded never shows again, nor do the ones before it; the start of the
+        // first piece still showing, or the last sample for the dot, stays. Whole pieces
+        // go, so the pieces left begin where they began before.
+        const std::vector<std::size_t> starts = pieceStarts(samples);
+        std::size_t keepFrom = samples.size() - 1;
+        for (const std::size_t first : starts)
+            if (trailOpacity(samples[first + 1].time, now) > 0) {
+                keepFrom = first;
+                break;
+            }
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(keepFrom));
+    }
+    std::erase_if(
+        m_runs, [now](const Run& run) { return !dotOpacity(run, now) && run.samples.size() < 2; });
+}
+
+} // namespace markora
