@@ -128,9 +128,27 @@ std::vector<QRectF> LaserTrail::changedArea(const Picture& before, const Picture
                a.points.size() == b.points.size();
     };
     Picture changed;
+    // A piece that only grew changed at its end alone.
+    for (const Stroke& stroke : after.strokes) {
+        const auto earlier = std::find_if(before.strokes.begin(), before.strokes.end(),
+                                          [&](const Stroke& s) { return s.id == stroke.id; });
+        if (earlier == before.strokes.end() || earlier->opacity != stroke.opacity ||
+            earlier->color != stroke.color || earlier->points.size() >= stroke.points.size() ||
+            !std::equal(earlier->points.begin(), earlier->points.end(), stroke.points.begin()))
+            continue;
+        Stroke tail = stroke;
+        tail.points.erase(tail.points.begin(),
+                          tail.points.begin() + std::ptrdiff_t(earlier->points.size() - 1));
+        changed.strokes.push_back(std::move(tail));
+    }
+    const auto grew = [&](const Stroke& stroke) {
+        return std::any_of(changed.strokes.begin(), changed.strokes.end(),
+                           [&](const Stroke& s) { return s.id == stroke.id; });
+    };
     const auto addMissing = [&](const Picture& from, const Picture& in) {
         for (const Stroke& stroke : from.strokes)
-            if (std::none_of(in.strokes.begin(), in.strokes.end(),
+            if (!grew(stroke) &&
+                std::none_of(in.strokes.begin(), in.strokes.end(),
                              [&](const Stroke& other) { return sameStroke(stroke, other); }))
                 changed.strokes.push_back(stroke);
         for (const Dot& dot : from.dots)

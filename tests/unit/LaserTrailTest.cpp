@@ -250,7 +250,7 @@ TEST(LaserTrail, AFrameRepaintsOnlyWhatChangedSinceTheLastOne) {
     }
     EXPECT_TRUE(LaserTrail::changedArea(frame(75ms), frame(75ms)).empty());
 
-    // A move changes the growing piece and the dot, in both places.
+    // A move changes the growing piece's new end and the dot, in both places.
     const LaserTrail::Picture before = frame(75ms);
     trail.move(QPointF(400, 300), t0 + 75ms);
     const auto area = LaserTrail::changedArea(before, frame(75ms));
@@ -258,4 +258,5 @@ TEST(LaserTrail, AFrameRepaintsOnlyWhatChangedSinceTheLastOne) {
     EXPECT_TRUE(touches(area, QPointF(400, 300)));
     EXPECT_TRUE(touches(area, QPointF(250, 300)));
     EXPECT_FALSE(touches(area, QPointF(50, 0)));
+    EXPECT_FALSE(touches(area, QPointF(100, 150))) << "the piece's older part is as it was";
 }
