@@ -58,6 +58,9 @@ public:
     void copyImage(CaptureArea area);
     void saveImage(CaptureArea area);
     void captureScreen(CaptureDestination destination, CaptureArea area);
+    // Makes ready what the first capture would otherwise make on its way (the grabber's
+    // shared memory, the encoders' threads and plugins), so that it is as quick as the next.
+    void prepare();
 
     // The save dialog; a test puts its own in.
     SavePanel presentSavePanel;
