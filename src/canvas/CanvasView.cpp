@@ -97,19 +97,30 @@ void CanvasView::pointerDown(QPointF p) {
 }
 
 void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
+    pointerDragged(std::span(&p, 1), modifiers);
+}
+
+void CanvasView::pointerDragged(std::span<const QPointF> points,
+                                Qt::KeyboardModifiers modifiers) {
+    if (points.empty())
+        return;
     if (!m_inProgress) {
         if (m_tools.tool() == Tool::eraser)
-            eraseAt(p);
+            for (const QPointF& p : points)
+                eraseAt(p);
         return;
     }
     // The mark's own tool decides, not the current one.
     Annotation& mark = *m_inProgress;
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
-        const QPointF last = mark.points.back();
-        mark.points.push_back(p);
-        requestPacedRedraw(freehandBounds(std::array{last, p}, strokeWidth(mark)));
+        mark.points.insert(mark.points.end(), points.begin(), points.end());
+        // The new segments, joined to the last point shown.
+        const auto added = std::span(mark.points).last(points.size() + 1);
+        requestPacedRedraw(freehandBounds(added, strokeWidth(mark)));
         return;
     }
+    // A shape follows the latest position only.
+    const QPointF p = points.back();
     const QRectF before = annotationBounds(mark);
     const QPointF first = mark.points.front();
     const bool shift = modifiers & Qt::ShiftModifier;

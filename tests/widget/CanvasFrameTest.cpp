@@ -308,4 +308,47 @@ TEST(CanvasFrame, ADragRepaintsOnlyAroundItsNewSegmentsAndTheReleaseOnlyTheMark)
             << "the release repaints the mark, not the window";
 }
 
+// Motions that queued up while the main thread was busy come to the canvas together: each
+// position is kept as if they had come one at a time, and one repaint shows them all.
+TEST(CanvasFrame, DragPositionsThatQueuedUpAreAllKeptAndShownByOneRepaint) {
+    NotificationCenter center;
+    ToolController tools{center};
+    tools.setTool(Tool::pen);
+    tools.setLineWidth(4);
+    std::vector<QPointF> path;
+    for (int i = 1; i <= 40; ++i)
+        path.push_back({50.0 + i * 7, 100.0 + (i % 2) * 30});
+
+    CanvasView oneByOne{tools, center, {}};
+    oneByOne.resize(400, 200);
+    oneByOne.pointerDown({50, 100});
+    for (const QPointF& point : path)
+        oneByOne.pointerDragged(point, {});
+
+    CanvasView batched{tools, center, {}};
+    batched.resize(400, 200);
+    batched.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&batched));
+    PaintRecorder paints;
+    batched.installEventFilter(&paints);
+    batched.pointerDown({50, 100});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 5000)) << "the press";
+    paints.regions.clear();
+    batched.pointerDragged(path, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 5000));
+    const QRegion shown = paints.regions.front();
+    for (const QPointF& point : path)
+        EXPECT_TRUE(shown.contains(batched.toWidgetPoint(point).toPoint()))
+            << "the first repaint shows the whole batch, " << point.x() << "," << point.y();
+
+    ASSERT_TRUE(batched.inProgress());
+    EXPECT_EQ(batched.inProgress()->points, oneByOne.inProgress()->points);
+    EXPECT_EQ(batched.inProgress()->points.size(), path.size() + 1);
+    batched.pointerUp();
+    oneByOne.pointerUp();
+    EXPECT_EQ(batched.store().annotations().back().points,
+              oneByOne.store().annotations().back().points);
+    EXPECT_EQ(batched.renderFrame(), oneByOne.renderFrame()) << "the same stroke on screen";
+}
+
 } // namespace
