@@ -114,6 +114,8 @@ drag() {
 }
 
 start_markora() {
+    # A home of its own each time: the drawings of the round before are not brought back.
+    rm -rf "$work/home"
     mkdir -p "$work/home/config" "$work/home/data" "$work/home/runtime"
     chmod 700 "$work/home/runtime"
     XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
