@@ -100,27 +100,37 @@ protected:
 };
 
 TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintInsideWhileTheyGrowAndWhollyOnceDone) {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<qreal> step(-25, 25);
-    for (Tool tool : {Tool::pen, Tool::highlighter}) {
-        tools.setTool(tool);
-        tools.setLineWidth(tool == Tool::pen ? 8 : 4);
-        QPointF p(300, 200);
-        canvas.pointerDown(p);
-        expectFrameMatchesFullRepaint("press");
-        // A wandering stroke crosses itself and the committed marks many times.
-        for (int i = 0; i < 160; ++i) {
-            p = QPointF(std::clamp(p.x() + step(random), -20.0, 620.0),
-                        std::clamp(p.y() + step(random), -20.0, 420.0));
-            canvas.pointerDragged(p, {});
-            // Every event is painted; a mistake would stay in the frame until compared.
-            if (i % 8 == 0 || i > 155)
-                expectFrameMatchesFullRepaintInsideTheMark("drag");
-            else
-                renderCached();
+    // Small steps painted one by one, and long jumps across the canvas painted several at once
+    // (as when a frame gathers the motions of a busy moment).
+    struct Stroke {
+        qreal reach;
+        int eventsPerFrame;
+    };
+    for (const Stroke stroke : {Stroke{25, 1}, Stroke{600, 5}}) {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<qreal> step(-stroke.reach, stroke.reach);
+        for (Tool tool : {Tool::pen, Tool::highlighter}) {
+            tools.setTool(tool);
+            tools.setLineWidth(tool == Tool::pen ? 8 : 4);
+            QPointF p(300, 200);
+            canvas.pointerDown(p);
+            expectFrameMatchesFullRepaint("press");
+            // A wandering stroke crosses itself and the committed marks many times.
+            for (int i = 0; i < 160; ++i) {
+                p = QPointF(std::clamp(p.x() + step(random), -20.0, 620.0),
+                            std::clamp(p.y() + step(random), -20.0, 420.0));
+                canvas.pointerDragged(p, {});
+                if ((i + 1) % stroke.eventsPerFrame != 0)
+                    continue;
+                // Every frame is painted; a mistake would stay in the frame until compared.
+                if (i % 8 == 0 || i > 150)
+                    expectFrameMatchesFullRepaintInsideTheMark("drag");
+                else
+                    renderCached();
+            }
+            canvas.pointerUp();
+            expectFrameMatchesFullRepaint("release");
         }
-        canvas.pointerUp();
-        expectFrameMatchesFullRepaint("release");
     }
 }
 
