@@ -5,7 +5,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
-#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTextDocument>
@@ -318,27 +317,6 @@ QRectF freehandBounds(std::span<const QPointF> points, qreal strokeWidth) {
         return {};
     const qreal pad = strokeWidth / 2 + antialiasMargin;
     return pointsBox(points).adjusted(-pad, -pad, pad, pad);
-}
-
-std::vector<QRectF> freehandBand(std::span<const QPointF> points, qreal strokeWidth) {
-    std::vector<QRectF> band;
-    if (points.size() < 2) {
-        if (!points.empty())
-            band.push_back(freehandBounds(points, strokeWidth));
-        return band;
-    }
-    const qreal pad = strokeWidth / 2 + antialiasMargin;
-    constexpr qreal stretch = 32;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const QPointF from = points[i - 1];
-        const QPointF step = points[i] - from;
-        const int pieces = std::max(1, int(std::ceil(QLineF(from, points[i]).length() / stretch)));
-        for (int k = 0; k < pieces; ++k)
-            band.push_back(QRectF(from + step * k / pieces, from + step * (k + 1) / pieces)
-                               .normalized()
-                               .adjusted(-pad, -pad, pad, pad));
-    }
-    return band;
 }
 
 } // namespace markora

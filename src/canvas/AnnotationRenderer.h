@@ -53,8 +53,5 @@ bool isLightColor(const QColor& color);
 QRectF annotationBounds(const Annotation& annotation);
 // The same for a part of a freehand stroke of the given stroke width.
 QRectF freehandBounds(std::span<const QPointF> points, qreal strokeWidth);
-// Rectangles that together contain the same pixels, each around a short stretch of one
-// segment: a long slanted segment is covered by a band, not by its whole bounding box.
-std::vector<QRectF> freehandBand(std::span<const QPointF> points, qreal strokeWidth);
 
 } // namespace markora

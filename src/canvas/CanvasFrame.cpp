@@ -94,10 +94,7 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
     }
 
     QRectF dirty = followMark(inProgress);
-    // A stroke that only grew is repainted along its new segments.
-    QRegion band = std::exchange(m_grownBand, QRegion());
     if (store.revision() != m_revision) {
-        band = QRegion();
         QRectF changed;
         const bool followed =
             store.revision() == m_revision + 1 && followStoreChange(store, changed);
@@ -111,8 +108,6 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
     }
     if (dirty == QRectF(QPointF(0, 0), QSizeF(m_size)))
         paintFrameFromLayer(inProgress);
-    else if (!band.isEmpty())
-        repaintBand(band, *inProgress);
     else
         repaintRegion(dirty, inProgress);
     return m_frame;
@@ -137,11 +132,6 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
         strokeOntoMarkLayer(points, m_shown->pointCount, *mark);
         const auto tail = std::span(points).subspan(m_shown->pointCount - 1);
         const QRectF tailBounds = freehandBounds(tail, strokeWidth(*mark));
-        // The segment before the new ones is stroked again with them.
-        const auto restroked =
-            std::span(points).subspan(m_shown->pointCount >= 2 ? m_shown->pointCount - 2 : 0);
-        for (const QRectF& piece : freehandBand(restroked, strokeWidth(*mark)))
-            m_grownBand += toDeviceRect(piece);
         m_shown->pointCount = points.size();
         m_shown->lastPoint = points.back();
         m_shown->bounds = m_shown->bounds.united(tailBounds);
@@ -365,19 +355,6 @@ void CanvasFrame::repaintRegion(const QRectF& canvasRect, const Annotation* mark
                                device.height() / m_dpr));
     useCanvasCoordinates(painter, m_size.height());
     drawAnnotation(painter, *mark);
-}
-
-void CanvasFrame::repaintBand(const QRegion& device, const Annotation& mark) {
-    m_lastRepainted = device.boundingRect();
-    const int bytesPerPixel = 4;
-    QPainter painter(&m_frame);
-    for (const QRect& rect : device) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            std::memcpy(m_frame.scanLine(y) + rect.left() * bytesPerPixel,
-                        m_layer.constScanLine(y) + rect.left() * bytesPerPixel,
-                        std::size_t(rect.width()) * bytesPerPixel);
-        drawMarkLayer(painter, rect, mark);
-    }
 }
 
 void CanvasFrame::remember(const Annotation* inProgress) {

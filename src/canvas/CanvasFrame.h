@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QRect>
-#include <QRegion>
 #include <QSize>
 #include <QUuid>
 
@@ -74,15 +73,11 @@ private:
     QRectF toCanvasRect(const QRect& device) const;
     void paintFrameFromLayer(const Annotation* inProgress);
     void repaintRegion(const QRectF& canvasRect, const Annotation* mark);
-    // The same for a freehand mark over device pixels made of many rectangles.
-    void repaintBand(const QRegion& device, const Annotation& mark);
     QRect toDeviceRect(const QRectF& canvasRect) const;
     void remember(const Annotation* inProgress);
 
     QImage m_layer;
     QImage m_frame;
-    // Where the last growth of the freehand mark in progress changed the frame, device pixels.
-    QRegion m_grownBand;
     // The freehand mark in progress, opaque, and the device rectangle it has painted.
     QImage m_markLayer;
     QRect m_markArea;

@@ -114,10 +114,9 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
     Annotation& mark = *m_inProgress;
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
         mark.points.insert(mark.points.end(), points.begin(), points.end());
-        // The new segments and the one before them, which is stroked again at their join.
-        const auto added =
-            std::span(mark.points).last(std::min(points.size() + 2, mark.points.size()));
-        requestPacedRedraw(freehandBand(added, strokeWidth(mark)));
+        // The new segments, joined to the last point shown.
+        const auto added = std::span(mark.points).last(points.size() + 1);
+        requestPacedRedraw(freehandBounds(added, strokeWidth(mark)));
         return;
     }
     // A shape follows the latest position only.
@@ -433,15 +432,9 @@ void CanvasView::requestRedraw(const QRectF& canvasRect) {
 }
 
 void CanvasView::requestPacedRedraw(const QRectF& canvasRect) {
-    requestPacedRedraw(std::span(&canvasRect, 1));
-}
-
-void CanvasView::requestPacedRedraw(std::span<const QRectF> canvasRects) {
-    for (const QRectF& rect : canvasRects)
-        if (!rect.isNull())
-            m_pacedArea += toWidgetRect(rect).toAlignedRect().adjusted(-2, -2, 2, 2);
-    if (m_pacedArea.isEmpty())
+    if (canvasRect.isNull())
         return;
+    m_pacedArea |= toWidgetRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (m_pacingTimer.isActive())
         return;
     const auto delay = m_pacing.delayAt(FramePacing::Clock::now());
@@ -453,7 +446,7 @@ void CanvasView::requestPacedRedraw(std::span<const QRectF> canvasRects) {
 
 void CanvasView::showPacedRedraw() {
     update(m_pacedArea);
-    m_pacedArea = QRegion();
+    m_pacedArea = QRect();
     m_pacing.painted(FramePacing::Clock::now());
 }
 

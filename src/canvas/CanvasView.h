@@ -124,7 +124,6 @@ private:
     void requestRedraw(const QRectF& canvasRect);
     // For the stream of small changes of a drag: painted at most once per display frame.
     void requestPacedRedraw(const QRectF& canvasRect);
-    void requestPacedRedraw(std::span<const QRectF> canvasRects);
     void showPacedRedraw();
     void updateCursor();
     void commitCaptionEditor();
@@ -141,7 +140,7 @@ private:
     CanvasFrame m_frame;
     FramePacing m_pacing;
     QTimer m_pacingTimer;
-    QRegion m_pacedArea; // widget coordinates, waiting for the next frame
+    QRect m_pacedArea; // widget coordinates, waiting for the next frame
     std::function<bool()> m_spacebarPanEnabled;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.
     HeldKeys m_heldKeys;
