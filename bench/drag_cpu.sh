@@ -1,24 +1,53 @@
 #!/usr/bin/env bash
 # CPU cost of one pen drag, Markora next to Gromit-MPX in one run.
 #
-# Starts a private Xvfb (1600x900) with picom (xrender backend), then for each program:
-# starts it, drives one left-button drag of 2,000 motion events with xdotool (many
-# mousemoves per xdotool process, so the driver stays cheap), waits until the program is
-# idle again, and reads the CPU seconds (user + system, from /proc/<pid>/stat) that the
-# program, the X server and the compositor spent from the press to the end. A screenshot
-# before and after checks that the program actually drew.
+# Starts a private Xvfb (1600x900) with picom (xrender backend), then for each pace and
+# shape asked for, and for each program: starts it, drives one left-button drag of 2,000
+# motion events with xdotool (many mousemoves per xdotool process, so the driver stays
+# cheap), waits until the program is idle again, and reads the CPU seconds (user + system,
+# from /proc/<pid>/stat) that the program, the X server and the compositor spent from the
+# press to the end. A screenshot before and after checks that the program actually drew.
 #
-# Usage: bench/drag_cpu.sh MARKORA_EXECUTABLE [ROUNDS]
+# Usage: bench/drag_cpu.sh MARKORA_EXECUTABLE [ROUNDS] [--pace P,...] [--shape S,...]
+#   --pace   500 (a 500 Hz mouse, the default), 125 (a 125 Hz one), burst (as fast as the
+#            events can be sent: what a busy moment looks like to the application)
+#   --shape  zigzag (small steps to and fro, the default), jumps (long segments jumping
+#            across the screen)
+# Every pace is measured with every shape; each pair prints its ratios.
 # Gromit-MPX (Debian package gromit-mpx) is measured when it is installed.
 # MARKORA_BENCH_TOOL=laser drags Markora's laser pointer instead of its pen (its trail fades,
 # so the screenshots show nothing drawn).
 # With DRAG_PROFILE=FOLDER, perf (Debian package linux-perf) records Markora's drags into
-# FOLDER/markora-N.data and the X server's into FOLDER/xserver-N.data; read them with
-# `perf report -i FILE --children --sort sym`. The CPU figures then include perf's overhead.
+# FOLDER/markora-PACE-SHAPE-N.data and the X server's into FOLDER/xserver-PACE-SHAPE-N.data; read
+# them with `perf report -i FILE --children --sort sym`. The CPU figures then include perf's
+# overhead.
 set -euo pipefail
 
-markora=${1:?usage: $0 MARKORA_EXECUTABLE [ROUNDS]}
-rounds=${2:-3}
+usage="usage: $0 MARKORA_EXECUTABLE [ROUNDS] [--pace 500,125,burst] [--shape zigzag,jumps]"
+markora=${1:?$usage}
+shift
+rounds=3
+if [ $# -gt 0 ] && [[ $1 != --* ]]; then
+    rounds=$1
+    shift
+fi
+paces=500
+shapes=zigzag
+while [ $# -gt 0 ]; do
+    case $1 in
+        --pace) paces=${2:?$usage}; shift 2 ;;
+        --shape) shapes=${2:?$usage}; shift 2 ;;
+        *) echo "$usage" >&2; exit 2 ;;
+    esac
+done
+IFS=, read -r -a paces <<<"$paces"
+IFS=, read -r -a shapes <<<"$shapes"
+for pace in "${paces[@]}"; do
+    case $pace in 500 | 125 | burst) ;; *) echo "drag_cpu: unknown pace $pace" >&2; exit 2 ;; esac
+done
+for shape in "${shapes[@]}"; do
+    case $shape in zigzag | jumps) ;; *) echo "drag_cpu: unknown shape $shape" >&2; exit 2 ;; esac
+done
 events=2000
 per_process=250
 width=1600
@@ -59,16 +88,26 @@ wait_idle() {
     done
 }
 
-# The drag: a zigzag over the middle of the screen, split into xdotool processes.
+# The drag, split into xdotool processes: $pace and $shape say how.
 drag() {
-    local i=0 x y args
+    local i=0 x y args pause=()
+    case $pace in
+        500) pause=(sleep 0.002) ;;
+        125) pause=(sleep 0.008) ;;
+    esac
     xdotool mousemove 300 300 mousedown 1
     while [ "$i" -lt "$events" ]; do
         args=()
         for _ in $(seq "$per_process"); do
-            x=$((300 + (i * 7) % 1000))
-            y=$((300 + ((i * 7) / 1000) * 40 % 300 + (i % 10)))
-            args+=(mousemove "$x" "$y" sleep 0.002)
+            if [ "$shape" = jumps ]; then
+                # From one side of the screen to the other and back, never the same place.
+                x=$((200 + (i % 2) * 1100 + (i * 37) % 100))
+                y=$((150 + (i * 53) % 600))
+            else
+                x=$((300 + (i * 7) % 1000))
+                y=$((300 + ((i * 7) / 1000) * 40 % 300 + (i % 10)))
+            fi
+            args+=(mousemove "$x" "$y" "${pause[@]}")
             i=$((i + 1))
         done
         xdotool "${args[@]}"
@@ -77,6 +116,8 @@ drag() {
 }
 
 start_markora() {
+    # A home of its own each time: the drawings of the round before are not brought back.
+    rm -rf "$work/home"
     mkdir -p "$work/home/config" "$work/home/data" "$work/home/runtime"
     chmod 700 "$work/home/runtime"
     XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
@@ -116,10 +157,10 @@ measure() {
     local recorders=()
     if [ -n "${DRAG_PROFILE:-}" ] && [ "$name" = markora ]; then
         mkdir -p "$DRAG_PROFILE"
-        perf record -F 2000 --call-graph dwarf,16384 -o "$DRAG_PROFILE/markora-$round.data" \
+        perf record -F 2000 --call-graph dwarf,16384 -o "$DRAG_PROFILE/markora-$pace-$shape-$round.data" \
             -p "$app" >/dev/null 2>&1 &
         recorders+=($!)
-        perf record -F 2000 -g -o "$DRAG_PROFILE/xserver-$round.data" -p "$xserver" \
+        perf record -F 2000 -g -o "$DRAG_PROFILE/xserver-$pace-$shape-$round.data" -p "$xserver" \
             >/dev/null 2>&1 &
         recorders+=($!)
         sleep 0.5
@@ -147,26 +188,38 @@ if command -v gromit-mpx >/dev/null; then programs+=(gromit); else
     echo "drag_cpu: gromit-mpx is not installed; measuring Markora alone" >&2
 fi
 
-printf '%-8s %5s %8s %8s %11s %8s %10s\n' program round app_s xserver_s compositor_s total_s drawn_px
+printf '%-6s %-7s %-8s %5s %8s %8s %11s %8s %10s\n' pace shape program round app_s \
+    xserver_s compositor_s total_s drawn_px
 declare -A app_sum total_sum
-for round in $(seq "$rounds"); do
-    for name in "${programs[@]}"; do
-        read -r a x c n < <(measure "$name")
-        printf '%-8s %5d %8.2f %8.2f %11.2f %8.2f %10s\n' "$name" "$round" "$a" "$x" "$c" \
-            "$(awk -v a="$a" -v x="$x" -v c="$c" 'BEGIN { print a + x + c }')" "$n"
-        if [ "${MARKORA_BENCH_TOOL:-pen}" != laser ] && [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
-            echo "drag_cpu: $name did not draw (only $n pixels changed)" >&2
-        fi
-        app_sum[$name]=$(awk -v s="${app_sum[$name]:-0}" -v a="$a" 'BEGIN { print s + a }')
-        total_sum[$name]=$(awk -v s="${total_sum[$name]:-0}" -v a="$a" -v x="$x" -v c="$c" \
-            'BEGIN { print s + a + x + c }')
+for pace in "${paces[@]}"; do
+    for shape in "${shapes[@]}"; do
+        for round in $(seq "$rounds"); do
+            for name in "${programs[@]}"; do
+                read -r a x c n < <(measure "$name")
+                printf '%-6s %-7s %-8s %5d %8.2f %8.2f %11.2f %8.2f %10s\n' "$pace" "$shape" \
+                    "$name" "$round" "$a" "$x" "$c" \
+                    "$(awk -v a="$a" -v x="$x" -v c="$c" 'BEGIN { print a + x + c }')" "$n"
+                if [ "${MARKORA_BENCH_TOOL:-pen}" != laser ] && [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
+                    echo "drag_cpu: $name did not draw (only $n pixels changed)" >&2
+                fi
+                key="$pace $shape $name"
+                app_sum[$key]=$(awk -v s="${app_sum[$key]:-0}" -v a="$a" 'BEGIN { print s + a }')
+                total_sum[$key]=$(awk -v s="${total_sum[$key]:-0}" -v a="$a" -v x="$x" -v c="$c" \
+                    'BEGIN { print s + a + x + c }')
+            done
+        done
     done
 done
 
 if [ "${#programs[@]}" -gt 1 ]; then
-    awk -v ma="${app_sum[markora]}" -v ga="${app_sum[gromit]}" \
-        -v mt="${total_sum[markora]}" -v gt="${total_sum[gromit]}" 'BEGIN {
-        printf "Markora / Gromit-MPX, app alone:                  %.2f\n", ma / ga
-        printf "Markora / Gromit-MPX, app + X server + compositor: %.2f\n", mt / gt
-    }'
+    echo "Markora / Gromit-MPX        app alone   app + X server + compositor"
+    for pace in "${paces[@]}"; do
+        for shape in "${shapes[@]}"; do
+            awk -v p="$pace" -v s="$shape" \
+                -v ma="${app_sum["$pace $shape markora"]}" -v ga="${app_sum["$pace $shape gromit"]}" \
+                -v mt="${total_sum["$pace $shape markora"]}" \
+                -v gt="${total_sum["$pace $shape gromit"]}" \
+                'BEGIN { printf "pace %-5s shape %-7s %9.2f %13.2f\n", p, s, ma / ga, mt / gt }'
+        done
+    done
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and without sanitizers, then runs them.
 #   ./scripts/bench.sh [Google Benchmark arguments]   e.g. --benchmark_filter=CanvasDrag
-#   ./scripts/bench.sh drag [ROUNDS]   CPU of one pen drag, Markora next to Gromit-MPX
+#   ./scripts/bench.sh drag [ROUNDS] [--pace 500,125,burst] [--shape zigzag,jumps]
+#                                     CPU of one pen drag, Markora next to Gromit-MPX
 #   ./scripts/bench.sh copy [ROUNDS]   Ctrl+C until "image/png" is offered on the clipboard
 #   ./scripts/bench.sh screencopy [ROUNDS] [WxH]   capture time per output on headless sway
 set -euo pipefail

@@ -8,6 +8,7 @@ build_packages=(
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libxcb1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xtest0-dev
     libxcb-xkb-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-render0-dev libxcb-damage0-dev
+    libxcb-shm0-dev
     libpng-dev
     libsodium-dev fonts-quicksand librsvg2-bin
     libwayland-dev libwayland-bin wayland-protocols qt6-wayland qt6-wayland-dev
@@ -36,8 +37,9 @@ package_packages=(dpkg-dev lintian)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.
 fuzz_packages=(clang libclang-rt-14-dev)
 soak_packages=(xrestop)
-# The peer the drag benchmark measures Markora against.
-bench_packages=(gromit-mpx)
+# The peers the benchmarks measure Markora against: the drag against Gromit-MPX, the copy
+# against Flameshot.
+bench_packages=(gromit-mpx flameshot)
 
 case "${1:-}" in
     build) wanted=("${build_packages[@]}") ;;

@@ -1,10 +1,11 @@
-// Times Ctrl+C on the focused window until "image/png" is offered on the clipboard.
+// Times a copy of the screen until "image/png" is offered on the clipboard.
 //
-// For each round: presses Ctrl+C through XTEST, waits for the clipboard's owner to change
-// (XFixes reports every new ownership), asks the new owner for its TARGETS and checks that
-// "image/png" is among them. Prints one line per round, in milliseconds, then the median.
+// For each round: presses Ctrl+C through XTEST (or, given a command, starts it), waits for
+// the clipboard's owner to change (XFixes reports every new ownership), asks the new owner
+// for its TARGETS and checks that "image/png" is among them. Prints one line per round, in
+// milliseconds, then the median of the first five rounds and of the rounds after them.
 //
-// Usage: markora_copy_probe [ROUNDS]   (DISPLAY names the display)
+// Usage: markora_copy_probe [ROUNDS] [-- COMMAND ARGUMENTS...]   (DISPLAY names the display)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,10 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xfixes.h>
 #include <xcb/xtest.h>
+
+extern char** environ;
 
 namespace {
 
@@ -53,10 +59,39 @@ xcb_generic_event_t* waitFor(xcb_connection_t* c, uint8_t type, Clock::duration 
     return nullptr;
 }
 
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times.size() % 2 ? times[times.size() / 2]
+                            : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+}
+
+void report(const char* name, std::vector<double> times) {
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    std::printf("%s: median %.1f ms (min %.1f, max %.1f, %zu rounds)\n", name, median(times),
+                times.front(), times.back(), times.size());
+}
+
+// Starts `command` and leaves it running: a copying program may hold the clipboard's
+// content until the next one takes it over.
+pid_t start(char** command) {
+    pid_t child = 0;
+    if (posix_spawnp(&child, command[0], nullptr, nullptr, command, environ) != 0) {
+        std::fprintf(stderr, "copy_probe: cannot start %s\n", command[0]);
+        std::exit(1);
+    }
+    return child;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int rounds = argc > 1 && std::strcmp(argv[1], "--") != 0 ? std::atoi(argv[1]) : 10;
+    char** command = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0 && i + 1 < argc)
+            command = argv + i + 1;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "copy_probe: cannot open the display\n");
@@ -90,12 +125,18 @@ int main(int argc, char** argv) {
         // Whatever is still queued from before belongs to no round.
         while (xcb_generic_event_t* event = xcb_poll_for_event(c))
             std::free(event);
-        const auto start = Clock::now();
-        xcb_test_fake_input(c, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_PRESS, letterC, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, letterC, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(c);
+        const auto begin = Clock::now();
+        pid_t child = 0;
+        if (command) {
+            child = start(command);
+        } else {
+            xcb_test_fake_input(c, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(c, XCB_KEY_PRESS, letterC, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, letterC, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                                0);
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_flush(c);
+        }
         xcb_generic_event_t* owned = waitFor(c, 0xff, std::chrono::seconds(5), xfixes->first_event);
         const auto ownedAt = Clock::now();
         if (!owned) {
@@ -128,18 +169,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "copy_probe: round %d: no image/png on the clipboard\n", round + 1);
             return 1;
         }
-        const double ms = std::chrono::duration<double, std::milli>(ownedAt - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(ownedAt - begin).count();
         times.push_back(ms);
         std::printf("round %d: %.1f ms\n", round + 1, ms);
         std::fflush(stdout);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
         // Let the message bubble go and the application come to rest.
         std::this_thread::sleep_for(std::chrono::milliseconds(1800));
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times[times.size() / 2]
-                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    std::printf("median: %.1f ms (min %.1f, max %.1f, %zu rounds)\n", median, times.front(),
-                times.back(), times.size());
+    const auto firstEnd = times.begin() + std::min<std::ptrdiff_t>(5, std::ssize(times));
+    report("first five", std::vector<double>(times.begin(), firstEnd));
+    report("after them", std::vector<double>(firstEnd, times.end()));
     xcb_key_symbols_free(symbols);
     xcb_disconnect(c);
     return 0;

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -117,6 +118,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     makeFloatingPanels();
     wireCommands();
     registerGlobalShortcut();
+    // Once the first windows are up: the first copy then finds everything ready.
+    QTimer::singleShot(0, m_capture.get(), [this] { m_capture->prepare(); });
 
     const QString marker = forceOnboardingMarkerPath();
     const bool forced = !marker.isEmpty() && QFile::exists(marker);

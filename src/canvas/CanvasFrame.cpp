@@ -3,6 +3,7 @@
 #include "canvas/AnnotationRenderer.h"
 #include "model/AnnotationStore.h"
 
+#include <QLineF>
 #include <QPainter>
 
 #include <algorithm>
@@ -139,10 +140,7 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
         return changed;
     }
     if (grown) {
-        // Only the new segments, with the last one shown: its join with them then covers
-        // what one stroked path would.
-        const std::size_t from = m_shown->pointCount >= 2 ? m_shown->pointCount - 2 : 0;
-        strokeOntoMarkLayer(std::span(points).subspan(from), *mark);
+        strokeOntoMarkLayer(points, m_shown->pointCount, *mark);
         const auto tail = std::span(points).subspan(m_shown->pointCount - 1);
         const QRectF tailBounds = freehandBounds(tail, strokeWidth(*mark));
         m_shown->pointCount = points.size();
@@ -155,7 +153,7 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
     clearMarkLayer();
     if (mark) {
         if (isFreehand(mark->tool))
-            strokeOntoMarkLayer(points, *mark);
+            strokeOntoMarkLayer(points, 1, *mark);
         dirty = dirty.united(annotationBounds(*mark));
     }
     remember(mark);
@@ -176,8 +174,9 @@ QColor markLayerColor(const Annotation& mark) {
 
 } // namespace
 
-void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, const Annotation& mark) {
-    if (points.size() < 2)
+void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, std::size_t shown,
+                                      const Annotation& mark) {
+    if (points.size() < 2 || shown >= points.size())
         return;
     QPainter painter(&m_markLayer);
     useCanvasCoordinates(painter, m_size.height());
@@ -188,8 +187,26 @@ void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, const Ann
         return;
     }
     const qreal width = strokeWidth(mark);
-    strokePolyline(painter, points, width, markLayerColor(mark));
-    m_markArea |= toDeviceRect(freehandBounds(points, width));
+    const QColor opaque = markLayerColor(mark);
+    // The new segments in pieces of at most `pieceLength` points of length, each stroked with
+    // the segment before it, whose join with it then covers what one stroked path would. One
+    // path of many long segments that cross costs the rasteriser far more than its pieces;
+    // short segments go together, as each stroke has a cost of its own.
+    constexpr qreal pieceLength = 256;
+    std::size_t next = std::max<std::size_t>(shown, 1);
+    while (next < points.size()) {
+        std::size_t end = next + 1;
+        qreal length = QLineF(points[next - 1], points[next]).length();
+        while (end < points.size() && length < pieceLength) {
+            length += QLineF(points[end - 1], points[end]).length();
+            ++end;
+        }
+        const std::size_t from = next >= 2 ? next - 2 : 0;
+        const auto piece = points.subspan(from, end - from);
+        strokePolyline(painter, piece, width, opaque);
+        m_markArea |= toDeviceRect(freehandBounds(piece, width));
+        next = end;
+    }
 }
 
 void CanvasFrame::redrawMarkLayer(const QRectF& canvasRect, const Annotation& mark) {

@@ -64,7 +64,9 @@ private:
     // Brings the layer of the mark in progress up to date; returns the area (canvas
     // coordinates) where the mark's picture changed.
     QRectF followMark(const Annotation* inProgress);
-    void strokeOntoMarkLayer(std::span<const QPointF> points, const Annotation& mark);
+    // Strokes the segments that end at points[shown] and after onto the mark's layer.
+    void strokeOntoMarkLayer(std::span<const QPointF> points, std::size_t shown,
+                             const Annotation& mark);
     // Clears the area of the mark layer and draws it again from the whole mark.
     void redrawMarkLayer(const QRectF& canvasRect, const Annotation& mark);
     void clearMarkLayer();

@@ -120,28 +120,43 @@ void CanvasView::pointerDown(QPointF p) {
 }
 
 void CanvasView::pointerDragged(QPointF p, Qt::KeyboardModifiers modifiers) {
+    pointerDragged(std::span(&p, 1), modifiers);
+}
+
+void CanvasView::pointerDragged(std::span<const QPointF> points,
+                                Qt::KeyboardModifiers modifiers) {
+    if (points.empty())
+        return;
     if (m_laser.isHeld()) {
         // Painted by the laser's own frames, at most one a display frame.
-        m_laser.move(p, LaserTrail::Clock::now());
+        for (const QPointF& p : points)
+            m_laser.move(p, LaserTrail::Clock::now());
         if (!m_laserTimer.isActive())
             showLaserFrame();
         return;
     }
     if (!m_inProgress) {
         if (m_tools.tool() == Tool::eraser)
-            eraseAt(p);
+            for (const QPointF& p : points)
+                eraseAt(p);
         return;
     }
     // The mark's own tool decides, not the current one.
     Annotation& mark = *m_inProgress;
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
-        const QPointF last = mark.points.back();
-        mark.points.push_back(p);
-        requestPacedRedraw(isPlainFreehand(mark)
-                               ? freehandBounds(std::array{last, p}, strokeWidth(mark))
-                               : grownFreehandBounds(mark, mark.points.size() - 1));
+        const std::size_t shown = mark.points.size();
+        mark.points.insert(mark.points.end(), points.begin(), points.end());
+        if (isPlainFreehand(mark)) {
+            // The new segments, joined to the last point shown.
+            const auto added = std::span(mark.points).last(points.size() + 1);
+            requestPacedRedraw(freehandBounds(added, strokeWidth(mark)));
+        } else {
+            requestPacedRedraw(grownFreehandBounds(mark, shown));
+        }
         return;
     }
+    // A shape follows the latest position only.
+    const QPointF p = points.back();
     const QRectF before = annotationBounds(mark);
     const QPointF first = mark.points.front();
     const bool shift = modifiers & Qt::ShiftModifier;

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace markora {
 
@@ -64,6 +65,8 @@ public:
     // Pointer input in canvas coordinates, from the widget's own mouse events or the event tap.
     void pointerDown(QPointF canvasPoint);
     void pointerDragged(QPointF canvasPoint, Qt::KeyboardModifiers modifiers);
+    // Positions that queued up, in order: each one is kept, and they are shown together.
+    void pointerDragged(std::span<const QPointF> canvasPoints, Qt::KeyboardModifiers modifiers);
     void pointerUp(Qt::KeyboardModifiers modifiers = {});
 
     // Removes the topmost mark under the point, as one undo step.

@@ -10,16 +10,32 @@ namespace markora {
 
 std::optional<QImage> compositeCapture(const QImage& grab, const CapturePlan& plan,
                                        std::span<const Annotation> marks, qreal canvasHeight) {
-    QImage output(plan.outputSize, QImage::Format_ARGB32_Premultiplied);
-    if (output.isNull() || grab.isNull())
+    if (grab.isNull())
         return std::nullopt;
-    output.fill(Qt::transparent);
+    const QRect wholePixels = plan.sourceRect.toRect();
+    const bool unscaled = QRectF(wholePixels) == plan.sourceRect &&
+                          wholePixels.size() == plan.outputSize;
+    QImage output;
+    if (unscaled) {
+        // One copy of the pixels, and an opaque grab becomes premultiplied in place.
+        output = grab.copy(wholePixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        output.setDevicePixelRatio(1);
+    } else {
+        output = QImage(plan.outputSize, QImage::Format_ARGB32_Premultiplied);
+        if (!output.isNull())
+            output.fill(Qt::transparent);
+    }
+    if (output.isNull())
+        return std::nullopt;
     QPainter painter(&output);
     if (!painter.isActive())
         return std::nullopt;
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(plan.outputSize)), grab, plan.sourceRect);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!unscaled) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(plan.outputSize)), grab,
+                          plan.sourceRect);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     // From here on, canvas points of the display land on the right output pixels.
     painter.scale(plan.scaleX, plan.scaleY);
     painter.translate(-plan.crop.x(), -plan.crop.y());
@@ -27,6 +43,20 @@ std::optional<QImage> compositeCapture(const QImage& grab, const CapturePlan& pl
     drawAnnotations(painter, marks);
     painter.end();
     return output;
+}
+
+void prepareCompositing() {
+    std::vector<Annotation> marks;
+    for (const Tool tool : allTools)
+        if (tool != Tool::cursor && tool != Tool::eraser)
+            marks.push_back(Annotation::make(
+                tool, Qt::red, 4, {QPointF(2, 2), QPointF(12, 14), QPointF(20, 6)},
+                tool == Tool::text ? std::optional<QString>(QStringLiteral("Aa")) : std::nullopt));
+    QImage grab(32, 32, QImage::Format_RGB32);
+    grab.fill(Qt::white);
+    if (const auto plan = planCapture(QRect(0, 0, 32, 32), QRect(0, 0, 32, 32), grab.size(),
+                                      CaptureArea::fullScreen))
+        compositeCapture(grab, *plan, marks, 32);
 }
 
 std::optional<QImage> renderOnWhite(QSizeF sizeInPoints, qreal devicePixelRatio,

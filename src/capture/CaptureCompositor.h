@@ -16,6 +16,10 @@ namespace markora {
 std::optional<QImage> compositeCapture(const QImage& grab, const CapturePlan& plan,
                                        std::span<const Annotation> marks, qreal canvasHeight);
 
+// Paints one mark of every kind on a small picture, so that what painting them loads the
+// first time (the caption's fonts above all) is loaded before a capture waits for it.
+void prepareCompositing();
+
 // The whiteboard's picture: its marks on white, at `devicePixelRatio` pixels per point.
 std::optional<QImage> renderOnWhite(QSizeF sizeInPoints, qreal devicePixelRatio,
                                     std::span<const Annotation> marks);

@@ -65,6 +65,13 @@ QVariant ClipboardImageData::retrieveData(const QString& mimeType, QMetaType) co
     return {};
 }
 
+void prepareEncoders() {
+    QImage tiny(2, 2, QImage::Format_RGB32);
+    tiny.fill(Qt::white);
+    // Dropping the content drops no work: each encoding runs to its end on the pool.
+    ClipboardImageData warmUp(tiny);
+}
+
 bool writePng(const QImage& image, const QString& path) {
     const QByteArray data = encodePng(image, PngEffort::compact);
     if (data.isEmpty())

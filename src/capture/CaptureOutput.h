@@ -46,6 +46,10 @@ private:
     std::shared_future<QByteArray> m_tiff;
 };
 
+// Starts the clipboard's encoders once on a tiny image, in the background: the worker
+// threads, the image plugins and the compressors' tables are then ready for the first copy.
+void prepareEncoders();
+
 // Writes the image as a compact PNG; false when encoding or writing failed.
 bool writePng(const QImage& image, const QString& path);
 

@@ -62,6 +62,12 @@ void CaptureRequests::saveImage(CaptureArea area) {
         });
 }
 
+void CaptureRequests::prepare() {
+    m_grabber.prepare();
+    prepareCompositing();
+    prepareEncoders();
+}
+
 void CaptureRequests::captureScreen(CaptureDestination destination, CaptureArea area) {
     captureTraceStart();
     QScreen* screen = m_targets.toolbarScreen();

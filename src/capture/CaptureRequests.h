@@ -61,6 +61,9 @@ public:
     // The marks on the display under the toolbar alone, on a transparent picture of the
     // display: no grab, so it works without screen access.
     void captureInkOnly(CaptureDestination destination);
+    // Makes ready what the first capture would otherwise make on its way (the grabber's
+    // shared memory, the encoders' threads and plugins), so that it is as quick as the next.
+    void prepare();
 
     // The save dialog; a test puts its own in.
     SavePanel presentSavePanel;

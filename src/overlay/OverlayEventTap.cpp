@@ -44,11 +44,22 @@ void OverlayEventTap::deliver(const platform::TappedEvent& event) {
     case Kind::press:
         m_delegate->tapMouseDown(toGlobal(event.rootPoint));
         return;
-    case Kind::drag:
-        if (std::any_of(m_delegate->canvases().begin(), m_delegate->canvases().end(),
-                        [](const CanvasView* c) { return c->followsPointer(); }))
-            m_delegate->tapMouseDragged(event.modifiers, toGlobal(event.rootPoint));
+    case Kind::drag: {
+        if (std::none_of(m_delegate->canvases().begin(), m_delegate->canvases().end(),
+                         [](const CanvasView* c) { return c->followsPointer(); }))
+            return;
+        if (event.path.empty()) {
+            const QPointF point = toGlobal(event.rootPoint);
+            m_delegate->tapMouseDragged(event.modifiers, std::span(&point, 1));
+            return;
+        }
+        std::vector<QPointF> points;
+        points.reserve(event.path.size());
+        for (const QPoint& point : event.path)
+            points.push_back(toGlobal(point));
+        m_delegate->tapMouseDragged(event.modifiers, points);
         return;
+    }
     case Kind::release:
         releaseMarks(event.modifiers);
         return;

@@ -6,6 +6,7 @@
 #include <QPointF>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace markora {
@@ -18,7 +19,9 @@ public:
     virtual ~OverlayEventTapDelegate() = default;
     virtual const std::vector<CanvasView*>& canvases() const = 0;
     virtual void tapMouseDown(QPointF globalPoint) = 0;
-    virtual void tapMouseDragged(Qt::KeyboardModifiers modifiers, QPointF globalPoint) = 0;
+    // Every position of the drag since the last call, in order.
+    virtual void tapMouseDragged(Qt::KeyboardModifiers modifiers,
+                                 std::span<const QPointF> globalPoints) = 0;
 };
 
 // The overlay's side of the display's pointer tap: publishes which presses are meant for

@@ -221,9 +221,27 @@ void OverlayWindowController::tapMouseDown(QPointF p) {
     }
 }
 
-void OverlayWindowController::tapMouseDragged(Qt::KeyboardModifiers modifiers, QPointF p) {
-    if (CanvasView* canvas = m_panels.canvasAt(p))
-        canvas->pointerDragged(canvas->toCanvasPoint(canvas->mapFromGlobal(p)), modifiers);
+void OverlayWindowController::tapMouseDragged(Qt::KeyboardModifiers modifiers,
+                                              std::span<const QPointF> globalPoints) {
+    // Each canvas takes its stretch of the drag in one go; a drag follows the pointer from
+    // screen to screen.
+    std::vector<QPointF> stretch;
+    CanvasView* current = nullptr;
+    const auto handOver = [&] {
+        if (current && !stretch.empty())
+            current->pointerDragged(stretch, modifiers);
+        stretch.clear();
+    };
+    for (const QPointF& p : globalPoints) {
+        CanvasView* canvas = m_panels.canvasAt(p);
+        if (canvas != current) {
+            handOver();
+            current = canvas;
+        }
+        if (canvas)
+            stretch.push_back(canvas->toCanvasPoint(canvas->mapFromGlobal(p)));
+    }
+    handOver();
 }
 
 // --- Space-bar pass-through ---------------------------------------------------------------

@@ -81,7 +81,8 @@ public:
     bool shouldIntercept(QPointF globalPoint) const;
     // OverlayEventTapDelegate, in Qt's global coordinates.
     void tapMouseDown(QPointF globalPoint) override;
-    void tapMouseDragged(Qt::KeyboardModifiers modifiers, QPointF globalPoint) override;
+    void tapMouseDragged(Qt::KeyboardModifiers modifiers,
+                         std::span<const QPointF> globalPoints) override;
 
 private:
     void rebuild();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCursor;
 
@@ -34,8 +35,11 @@ struct TappedEvent {
         letGo,
     };
     Kind kind = Kind::press;
-    QPoint rootPoint; // the display's pixels
+    QPoint rootPoint; // the display's pixels; for a drag, where the pointer went last
     Qt::KeyboardModifiers modifiers;
+    // A drag whose motions queued up before the main thread took them comes as one event:
+    // every position in order, `rootPoint` the last. Empty: `rootPoint` alone.
+    std::vector<QPoint> path;
 };
 
 // The tap's verdict on one press, for measuring it.
@@ -46,7 +50,7 @@ struct PressDecision {
 
 // Watches every left-button press on the display. For each press the published rule decides:
 // a taken press, its drags and its release go to the handler on the main thread and to no
-// window; any other press reaches the window under it unchanged. Other buttons, the wheel
+// window (drags that queued up while the main thread was busy come together, as one event); any other press reaches the window under it unchanged. Other buttons, the wheel
 // and plain motion are never watched. When the handler falls behind by more than a bound,
 // the tap gives the pointer back and lets presses through until it has caught up: a busy
 // main thread never freezes the pointer. Nor does a process stopped from its terminal

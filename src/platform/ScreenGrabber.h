@@ -41,6 +41,9 @@ public:
     virtual void grabLater(QScreen& screen, Completion completion) {
         completion(grab(screen));
     }
+    // Makes ready ahead of time what the first read would otherwise make, so that the first
+    // capture is as quick as the later ones.
+    virtual void prepare() {}
     // False where every read costs the desktop a screenshot of its own (a portal saves
     // each one as a file): a capture then reads once, after our windows are gone.
     virtual bool readsCheaply() const { return true; }

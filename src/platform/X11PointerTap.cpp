@@ -19,6 +19,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <xcb/render.h>
 
 namespace markora::platform {
@@ -156,6 +157,7 @@ public:
         // Events still queued for the handler go with their receiver.
         delete m_receiver;
         m_receiver = nullptr;
+        m_queue.clear();
         m_handler = nullptr;
     }
 
@@ -290,18 +292,46 @@ private:
             route({TappedEvent::Kind::press, point, modifiersOf(press.state)});
     }
 
-    void route(const TappedEvent& event) {
+    // Queues the event for the main thread, which is woken once for whatever queued up
+    // before it came round: motions in a row join the drag still waiting, so a busy moment
+    // costs the main thread one drag, however many positions it holds.
+    void route(TappedEvent event) {
+        bool wake = false;
+        {
+            const std::lock_guard lock(m_queueMutex);
+            if (event.kind == TappedEvent::Kind::drag && !m_queue.empty()) {
+                TappedEvent& waiting = m_queue.back();
+                if (waiting.kind == TappedEvent::Kind::drag &&
+                    waiting.modifiers == event.modifiers) {
+                    if (waiting.path.empty())
+                        waiting.path.push_back(waiting.rootPoint);
+                    waiting.path.push_back(event.rootPoint);
+                    waiting.rootPoint = event.rootPoint;
+                    return;
+                }
+            }
+            wake = m_queue.empty();
+            m_queue.push_back(std::move(event));
+        }
         if (m_consumed.load() == m_routed)
             m_waitingSince = Clock::now();
         ++m_routed;
-        QMetaObject::invokeMethod(
-            m_receiver,
-            [this, event] {
-                if (m_handler)
-                    m_handler(event);
-                ++m_consumed;
-            },
-            Qt::QueuedConnection);
+        if (wake)
+            QMetaObject::invokeMethod(m_receiver, [this] { takeQueued(); }, Qt::QueuedConnection);
+    }
+
+    // On the main thread.
+    void takeQueued() {
+        std::vector<TappedEvent> events;
+        {
+            const std::lock_guard lock(m_queueMutex);
+            events.swap(m_queue);
+        }
+        for (const TappedEvent& event : events) {
+            if (m_handler)
+                m_handler(event);
+            ++m_consumed;
+        }
     }
 
     // The handler is behind and has not taken a single event for longer than the bound.
@@ -379,6 +409,10 @@ private:
 
     std::mutex m_ruleMutex;
     std::shared_ptr<const PressRule> m_rule;
+
+    // Routed, not yet taken by the main thread.
+    std::mutex m_queueMutex;
+    std::vector<TappedEvent> m_queue;
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -185,10 +185,11 @@ qint64 pressAndTimeToast(XSession& session, const QString& keys, const QString& 
 
 class CaptureEndToEnd : public ::testing::Test {
 protected:
-    void start(bool windowManager, std::vector<QRect> monitors = {}) {
+    void start(bool windowManager, std::vector<QRect> monitors = {}, bool sharedMemory = true) {
         XSession::Options options;
         options.windowManager = windowManager;
         options.monitors = std::move(monitors);
+        options.sharedMemory = sharedMemory;
         ASSERT_TRUE(session.start(options)) << session.error().toStdString();
     }
 
@@ -727,6 +728,40 @@ TEST_F(CaptureEndToEnd, TwoQuickCopiesKeepOurWindowsOutOfTheImage) {
         << "the picture, not the toolbar, where the toolbar was";
     EXPECT_EQ(png.pixel(stroke[2]) & 0xffffff, shown.pixel(stroke[2]) & 0xffffff)
         << "the highlighter's colour as the screen showed it, not laid on twice";
+}
+
+// A display that offers no shared memory (a remote one) is read over the socket: the copy
+// holds the picture and the stroke all the same.
+TEST_F(CaptureEndToEnd, ADisplayWithoutSharedMemoryIsCopiedAllTheSame) {
+    start(false, {}, false);
+    const QRgb pictureColour = 0x40a0e0;
+    startWindow(QRect(0, 0, 1920, 1080), pictureColour);
+    QImage before;
+    ASSERT_TRUE(waitForStillScreen(
+        session,
+        [&](const QImage& screen) { return shows(screen, QRect(0, 0, 1920, 1080), pictureColour); },
+        &before));
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 1);
+    const std::vector<QPoint> stroke = strokeAcross(QRect(300, 300, 1300, 600));
+    const QRect inked = strokeBox(stroke);
+    drag(session, stroke);
+    QImage shown;
+    waitForStillScreen(
+        session, [&](const QImage& screen) { return redPixelCount(screen, inked) > 200; }, &shown);
+    const int redShown = redPixelCount(shown, inked);
+    ASSERT_GT(redShown, 200) << app.log().toStdString();
+
+    session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return !visibleWindows(session, copiedMessage).isEmpty(); }, 10s))
+        << app.log().toStdString();
+    const QImage png = clipboardImage(session, pngType);
+    ASSERT_EQ(png.size(), QSize(1920, 1080));
+    EXPECT_EQ(differences(png, before, QPoint(0, 0), [&](QPoint p) { return inked.contains(p); }),
+              0)
+        << "the screen as it was before Markora, nothing of ours";
+    EXPECT_NEAR(redPixelCount(png, inked), redShown, redShown / 10)
+        << "the stroke as the screen showed it";
 }
 
 // A compositor that fades windows out keeps drawing where ours were for a while after they

@@ -100,12 +100,14 @@ bool XSession::startServer(const Options& options) {
     serverOptions.passFd = fds[1];
     const QString geometry =
         QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height());
-    const bool started = server->start(
-        QStringLiteral("Xvfb"),
-        {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
-         QStringLiteral("0"), geometry, QStringLiteral("+extension"), QStringLiteral("RANDR"),
-         QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-        serverOptions);
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("3"),
+                          QStringLiteral("-screen"),    QStringLiteral("0"),
+                          geometry,                     QStringLiteral("+extension"),
+                          QStringLiteral("RANDR"),      QStringLiteral("-noreset"),
+                          QStringLiteral("-nolisten"),  QStringLiteral("tcp")};
+    if (!options.sharedMemory)
+        arguments << QStringLiteral("-extension") << QStringLiteral("MIT-SHM");
+    const bool started = server->start(QStringLiteral("Xvfb"), arguments, serverOptions);
     ::close(fds[1]);
     if (!started) {
         ::close(fds[0]);

@@ -30,6 +30,7 @@ public:
         bool fading = false;         // the compositor fades windows in and out
         bool windowManager = false;  // openbox
         std::vector<QRect> monitors; // empty: the whole screen is one monitor
+        bool sharedMemory = true;    // the server offers MIT-SHM
     };
 
     XSession();

@@ -100,27 +100,37 @@ protected:
 };
 
 TEST_P(CanvasFrameTest, FreehandStrokesMatchAFullRepaintInsideWhileTheyGrowAndWhollyOnceDone) {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<qreal> step(-25, 25);
-    for (Tool tool : {Tool::pen, Tool::highlighter}) {
-        tools.setTool(tool);
-        tools.setLineWidth(tool == Tool::pen ? 8 : 4);
-        QPointF p(300, 200);
-        canvas.pointerDown(p);
-        expectFrameMatchesFullRepaint("press");
-        // A wandering stroke crosses itself and the committed marks many times.
-        for (int i = 0; i < 160; ++i) {
-            p = QPointF(std::clamp(p.x() + step(random), -20.0, 620.0),
-                        std::clamp(p.y() + step(random), -20.0, 420.0));
-            canvas.pointerDragged(p, {});
-            // Every event is painted; a mistake would stay in the frame until compared.
-            if (i % 8 == 0 || i > 155)
-                expectFrameMatchesFullRepaintInsideTheMark("drag");
-            else
-                renderCached();
+    // Small steps painted one by one, and long jumps across the canvas painted several at once
+    // (as when a frame gathers the motions of a busy moment).
+    struct Stroke {
+        qreal reach;
+        int eventsPerFrame;
+    };
+    for (const Stroke stroke : {Stroke{25, 1}, Stroke{600, 5}}) {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<qreal> step(-stroke.reach, stroke.reach);
+        for (Tool tool : {Tool::pen, Tool::highlighter}) {
+            tools.setTool(tool);
+            tools.setLineWidth(tool == Tool::pen ? 8 : 4);
+            QPointF p(300, 200);
+            canvas.pointerDown(p);
+            expectFrameMatchesFullRepaint("press");
+            // A wandering stroke crosses itself and the committed marks many times.
+            for (int i = 0; i < 160; ++i) {
+                p = QPointF(std::clamp(p.x() + step(random), -20.0, 620.0),
+                            std::clamp(p.y() + step(random), -20.0, 420.0));
+                canvas.pointerDragged(p, {});
+                if ((i + 1) % stroke.eventsPerFrame != 0)
+                    continue;
+                // Every frame is painted; a mistake would stay in the frame until compared.
+                if (i % 8 == 0 || i > 150)
+                    expectFrameMatchesFullRepaintInsideTheMark("drag");
+                else
+                    renderCached();
+            }
+            canvas.pointerUp();
+            expectFrameMatchesFullRepaint("release");
         }
-        canvas.pointerUp();
-        expectFrameMatchesFullRepaint("release");
     }
 }
 
@@ -306,6 +316,49 @@ TEST(CanvasFrame, ADragRepaintsOnlyAroundItsNewSegmentsAndTheReleaseOnlyTheMark)
     for (const QRegion& region : paints.regions)
         EXPECT_TRUE(markArea.adjusted(-3, -3, 3, 3).contains(region.boundingRect()))
             << "the release repaints the mark, not the window";
+}
+
+// Motions that queued up while the main thread was busy come to the canvas together: each
+// position is kept as if they had come one at a time, and one repaint shows them all.
+TEST(CanvasFrame, DragPositionsThatQueuedUpAreAllKeptAndShownByOneRepaint) {
+    NotificationCenter center;
+    ToolController tools{center};
+    tools.setTool(Tool::pen);
+    tools.setLineWidth(4);
+    std::vector<QPointF> path;
+    for (int i = 1; i <= 40; ++i)
+        path.push_back({50.0 + i * 7, 100.0 + (i % 2) * 30});
+
+    CanvasView oneByOne{tools, center, {}};
+    oneByOne.resize(400, 200);
+    oneByOne.pointerDown({50, 100});
+    for (const QPointF& point : path)
+        oneByOne.pointerDragged(point, {});
+
+    CanvasView batched{tools, center, {}};
+    batched.resize(400, 200);
+    batched.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&batched));
+    PaintRecorder paints;
+    batched.installEventFilter(&paints);
+    batched.pointerDown({50, 100});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 5000)) << "the press";
+    paints.regions.clear();
+    batched.pointerDragged(path, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 5000));
+    const QRegion shown = paints.regions.front();
+    for (const QPointF& point : path)
+        EXPECT_TRUE(shown.contains(batched.toWidgetPoint(point).toPoint()))
+            << "the first repaint shows the whole batch, " << point.x() << "," << point.y();
+
+    ASSERT_TRUE(batched.inProgress());
+    EXPECT_EQ(batched.inProgress()->points, oneByOne.inProgress()->points);
+    EXPECT_EQ(batched.inProgress()->points.size(), path.size() + 1);
+    batched.pointerUp();
+    oneByOne.pointerUp();
+    EXPECT_EQ(batched.store().annotations().back().points,
+              oneByOne.store().annotations().back().points);
+    EXPECT_EQ(batched.renderFrame(), oneByOne.renderFrame()) << "the same stroke on screen";
 }
 
 } // namespace

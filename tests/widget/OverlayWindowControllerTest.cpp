@@ -217,6 +217,27 @@ TEST_F(OverlayFixture, TappedPressesGoToTheCanvasUnderThePointer) {
     EXPECT_FALSE(canvas->hasMarkInProgress());
 }
 
+TEST_F(OverlayFixture, ADragTheTapGatheredKeepsEveryPositionInOrder) {
+    overlay.activate();
+    const QRect screen = overlay.panels().front()->geometry();
+    CanvasView* canvas = overlay.canvases().front();
+    using Kind = platform::TappedEvent::Kind;
+    const QPoint start = screen.topLeft() + QPoint(100, 100);
+    tap->handler({Kind::press, start, {}});
+    std::vector<QPoint> path;
+    for (int i = 1; i <= 12; ++i)
+        path.push_back(start + QPoint(i * 9, (i % 3) * 5));
+    tap->handler({Kind::drag, path.back(), {}, path});
+    ASSERT_TRUE(canvas->hasMarkInProgress());
+    const std::vector<QPointF>& points = canvas->inProgress()->points;
+    ASSERT_EQ(points.size(), path.size() + 1);
+    for (std::size_t i = 0; i < path.size(); ++i)
+        EXPECT_EQ(points[i + 1], QPointF(path[i].x() - screen.x(),
+                                         screen.height() - (path[i].y() - screen.y())));
+    tap->handler({Kind::release, path.back(), {}});
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+}
+
 TEST_F(OverlayFixture, DrawingsSurviveACompositorStartingOrStopping) {
     overlay.activate();
     OverlayPanel* seeThrough = overlay.panels().front();
