@@ -184,17 +184,25 @@ TEST_F(GnomeDesktopOverWindow, HeldSpaceLetsClicksThroughAndThePenDrawsRightAfte
     EXPECT_EQ(passed, 10) << window->log().toStdString() << app.log().toStdString();
 }
 
-TEST_F(GnomeDesktopOverWindow, CursorToolPickedOnTheToolbarLetsClicksThrough) {
+// From the pen to the cursor tool and back on the toolbar: clicks pass, then the pen draws
+// again and its drag never reaches the window.
+TEST_F(GnomeDesktopOverWindow, ToolsPickedOnTheToolbarSwitchBetweenPassingAndDrawing) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     const auto swatch = redSwatchCentre(session.grabScreen(), toolbarBand);
     ASSERT_TRUE(swatch) << app.log().toStdString();
-    const qsizetype pressesBefore = presses();
-    ASSERT_TRUE(session.click(*swatch + QPoint(toolCentreX(0) - swatchCentreX(1), 0)));
+    const auto toolButton = [&](int index) {
+        return *swatch + QPoint(toolCentreX(index) - swatchCentreX(1), 0);
+    };
+    const qsizetype leftPressesBefore = count(QStringLiteral("\npress "));
+    ASSERT_TRUE(session.click(toolButton(0)));
     EXPECT_TRUE(XSession::waitUntil([&] { return clickReaches(target); }, 20s, 200ms))
         << window->log().toStdString() << app.log().toStdString();
-    EXPECT_EQ(count(QStringLiteral("\npress ")), pressesBefore + 1)
+    EXPECT_EQ(count(QStringLiteral("\npress ")), leftPressesBefore + 1)
         << "the toolbar's click stayed with the toolbar\n"
         << window->log().toStdString();
+
+    ASSERT_TRUE(session.click(toolButton(1)));
+    penStrokeDrawsWithoutLeaking(300, app);
 }
 
 // Markora reads the screen through GNOME's Screenshot portal: the picture holds the native
