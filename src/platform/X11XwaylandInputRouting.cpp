@@ -26,15 +26,17 @@ public:
         xcb_connection_t* connection = x11::connection();
         if (!connection)
             return;
-        const auto known = m_regions.constFind(&window);
-        if (known != m_regions.constEnd() && *known == region)
-            return; // a re-map for nothing would flash the window
-        if (known == m_regions.constEnd())
-            QObject::connect(&window, &QObject::destroyed,
-                             [this, w = &window] { m_regions.remove(w); });
-        m_regions.insert(&window, region);
-
+        // Qt may replace a window's native window; a new one starts out taking every press.
         const xcb_window_t id = x11::nativeWindow(window);
+        const auto known = m_shapes.constFind(&window);
+        if (known != m_shapes.constEnd() && known->window == id && known->region == region)
+            return; // a re-map for nothing would flash the window
+        if (known == m_shapes.constEnd())
+            // Through a context of ours: a window that outlives this object forgets nothing.
+            QObject::connect(&window, &QObject::destroyed, &m_context,
+                             [this, w = &window] { m_shapes.remove(w); });
+        m_shapes.insert(&window, {id, region});
+
         const bool remap = isMapped(connection, id);
         // An unmapped window loses the keyboard; given back at once, before Qt has noticed,
         // a held Space and typed keys stay with it.
@@ -82,8 +84,13 @@ private:
                              static_cast<uint32_t>(rectangles.size()), rectangles.data());
     }
 
-    // The last region set on each window; a window starts out taking every press.
-    QHash<const QWindow*, QRegion> m_regions;
+    struct Shape {
+        xcb_window_t window = XCB_NONE;
+        QRegion region;
+    };
+    // The last shape set on each window.
+    QHash<const QWindow*, Shape> m_shapes;
+    QObject m_context;
 };
 
 // The X server's facts, but no tap: nothing Xwayland sees can be handed to a native window.

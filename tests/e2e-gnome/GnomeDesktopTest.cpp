@@ -137,6 +137,15 @@ protected:
                                             << window->log().toStdString();
     }
 
+    // A short drag of the pen at `at` shows, retried until the overlay takes it.
+    bool dashDraws(QPoint at) {
+        const QRect band(firstOutput.left(), at.y() - 15, firstOutput.width(), 30);
+        const int before = redIn(band);
+        return XSession::waitUntil(
+            [&] { return session.drag(at, at + QPoint(40, 0), 4) && redIn(band) > before; }, 10s,
+            200ms);
+    }
+
     const QPoint target = firstOutput.center() + QPoint(0, 150);
     ChildProcess* window = nullptr;
 };
@@ -146,8 +155,17 @@ TEST_F(GnomeDesktopOverWindow, PenDragNeverReachesTheWindowUnderneath) {
     penStrokeDrawsWithoutLeaking(250, app);
 }
 
+// The cursor tool chosen while annotating with the pen. (Started in cursor mode, the overlay
+// took every press in about half of the runs although its input shape was empty: see
+// WAYLAND.md.)
 TEST_F(GnomeDesktopOverWindow, CursorToolPassesEveryButtonAndTheWheel) {
-    ChildProcess& app = startMarkora(QStringLiteral("cursor"));
+    ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    QByteArray said;
+    ASSERT_EQ(
+        session.runMarkora(
+            {QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("cursor")}, &said),
+        0)
+        << said.toStdString();
     int reached = 0;
     for (int i = 0; i < 10; ++i)
         reached += clickReaches(target + QPoint(i * 10, 0)) ? 1 : 0;
@@ -168,17 +186,30 @@ TEST_F(GnomeDesktopOverWindow, CursorToolPassesEveryButtonAndTheWheel) {
         << window->log().toStdString();
 }
 
-// Each round passes a click through and then draws: the pen must take its presses back at
-// once, every time.
+// Each round starts annotating, draws (which gives the overlay the keyboard, as a user's
+// first drag does), passes a click through while Space is held, then draws again. The click
+// gives the window underneath the keyboard, so Space's release goes to it: the overlay takes
+// presses back once Qt reports the keyboard gone (0.4 s after the click), and from then on
+// every drag of the pen draws and none reaches the window.
 TEST_F(GnomeDesktopOverWindow, HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    // A stroke gives the overlay the keyboard, as a user's first drag does.
-    penStrokeDrawsWithoutLeaking(150, app);
     int passed = 0;
     for (int round = 0; round < 10; ++round) {
+        if (round > 0) {
+            QByteArray said;
+            ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0);
+            ASSERT_TRUE(XSession::waitUntil([&] { return redIn(toolbarBand) == 0; }, 20s, 100ms));
+            ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0);
+            ASSERT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+        }
+        // A dash at the top of the drawing area gives the overlay the keyboard.
+        ASSERT_TRUE(dashDraws(QPoint(40 + round * 80, 115))) << "round " << round;
         ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
         passed += XSession::waitUntil([&] { return clickReaches(target); }, 5s, 100ms) ? 1 : 0;
         ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
+        // The positive sign that the overlay takes presses again: another dash.
+        ASSERT_TRUE(dashDraws(QPoint(40 + round * 80, 165))) << "round " << round << "\n"
+                                                             << app.log().toStdString();
         penStrokeDrawsWithoutLeaking(220 + round * 45, app);
     }
     EXPECT_EQ(passed, 10) << window->log().toStdString() << app.log().toStdString();
