@@ -30,7 +30,9 @@ test_packages=(
     kwin-wayland plasma-wayland-protocols xdg-desktop-portal-kde qtwayland5
     plasma-workspace qml-module-qtquick-controls2 qml-module-qtquick-layouts
     qml-module-org-kde-kirigami2
-    # What a GNOME desktop has installed: the tests must pass beside it, never reach it.
+    # The GNOME suite: headless GNOME Shell, PipeWire and its session manager for Mutter's
+    # screen cast, and PipeWire's headers for our input and pixel tool; the real portals.
+    gnome-shell pipewire-bin wireplumber libpipewire-0.3-dev
     xdg-desktop-portal xdg-desktop-portal-gnome
 )
 package_packages=(dpkg-dev lintian)

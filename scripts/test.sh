@@ -10,8 +10,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMARKORA_SANITIZE=ON -DMA
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 # The tests start their own X servers; a DISPLAY of the caller must not leak into them.
-env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" -LE 'wayland|kde' "$@"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" -LE 'wayland|kde|gnome' "$@"
 # The Wayland end-to-end tests follow the X11 ones, one desktop at a time: headless sway,
-# then headless KWin (KDE Plasma).
+# headless KWin (KDE Plasma), then headless GNOME Shell.
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -L wayland "$@"
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -L kde "$@"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -L gnome "$@"

@@ -24,5 +24,8 @@ std::unique_ptr<DisplayProbes> createX11DisplayProbes();
 // A Wayland compositor always composites; it lets no client watch or route another
 // client's input, so the overlay is never "trusted" and its input regions do the routing.
 std::unique_ptr<DisplayProbes> createWaylandDisplayProbes();
+// Xwayland on a Wayland desktop: the X server's facts, but the compositor routes presses by
+// our windows' input shapes, and no X11 tap can hand a press to a native window.
+std::unique_ptr<DisplayProbes> createXwaylandDisplayProbes();
 
 } // namespace markora::platform

@@ -36,6 +36,9 @@ std::unique_ptr<Permissions> createX11Permissions();
 // Nothing to grant for passing input through: the input regions do it. Screen access is
 // reported missing until a Wayland way of capturing answers for it.
 std::unique_ptr<Permissions> createWaylandPermissions();
+// Through Xwayland: nothing to grant for passing input through (the input shapes do it, with
+// the limits the reason says); screen access as on X11, until the portal answers for it.
+std::unique_ptr<Permissions> createXwaylandPermissions();
 
 class ScreenGrabber;
 // Screen access as the grabber in use answers it where it has an answer of its own (the

@@ -40,6 +40,11 @@ PlatformServices PlatformServices::forSession(DisplaySession session, Preference
         // KWin takes a selection only from the client that has the keyboard.
         services.clipboard = createWaylandClipboardOwner();
     } else if (session == DisplaySession::xwayland) {
+        // The compositor, not Xwayland, decides where a press goes, by the input shapes our
+        // windows had when mapped; a root grab could not replay a press to a native window.
+        services.inputRegion = createXwaylandWindowInputRegion();
+        services.probes = createXwaylandDisplayProbes();
+        services.permissions = createXwaylandPermissions();
         // X11 reads the windows of native Wayland clients as black.
         services.screenGrabber = createPortalScreenGrabber(preferences);
         // Xwayland passes a key grab only while one of its own windows has the keyboard.

@@ -23,5 +23,8 @@ std::unique_ptr<WindowInputRegion> createX11WindowInputRegion();
 // Input regions through Qt's window mask, which Qt's Wayland platform sends as the
 // surface's input region.
 std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion();
+// X input shapes for a client of Xwayland on a Wayland desktop, whose compositor routes
+// presses by the shape a window had when it was mapped: a changed shape re-maps the window.
+std::unique_ptr<WindowInputRegion> createXwaylandWindowInputRegion();
 
 } // namespace markora::platform

@@ -270,7 +270,7 @@ protected:
             },
             20s, 200ms))
             << types.toStdString() << app.log().toStdString()
-            << session.logOf(QStringLiteral("portal-backend.log")).toStdString()
+            << session.logOf(QStringLiteral("portal-kde.log")).toStdString()
             << session.logOf(QStringLiteral("portal.log")).toStdString();
         return QImage::fromData(paste({QStringLiteral("-t"), QStringLiteral("image/png")}), "PNG")
             .convertToFormat(QImage::Format_RGB32);

@@ -211,7 +211,7 @@ TEST(WaylandPortalCapture, CopyThroughXwaylandReadsNativeWindowsThroughTheScreen
         },
         30s, 200ms))
         << app.log().toStdString() << session.logOf(QStringLiteral("portal.log")).toStdString()
-        << session.logOf(QStringLiteral("portal-backend.log")).toStdString();
+        << session.logOf(QStringLiteral("portal-wlr.log")).toStdString();
     const QImage picture = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(picture.size(), firstOutput.size());
     EXPECT_GT(redPixelCount(picture, mark), 200) << "the mark is in the picture";

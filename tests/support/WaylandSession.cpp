@@ -28,6 +28,10 @@
 #ifndef MARKORA_KWIN_SCREENSHOT
 #define MARKORA_KWIN_SCREENSHOT ""
 #endif
+// The GNOME tool is built only where PipeWire's development files are installed.
+#ifndef MARKORA_MUTTER_INPUT
+#define MARKORA_MUTTER_INPUT ""
+#endif
 
 namespace markora::testing {
 namespace {
@@ -108,16 +112,22 @@ std::map<QString, QString> WaylandSession::environment() const {
         {QStringLiteral("XDG_CONFIG_HOME"), pathFor(QStringLiteral("config"))},
         {QStringLiteral("XDG_DATA_HOME"), pathFor(QStringLiteral("data"))},
         {QStringLiteral("XDG_STATE_HOME"), pathFor(QStringLiteral("state"))},
-        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
         {QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland")},
         {QStringLiteral("DISPLAY"), m_xwaylandDisplay}};
+    // GNOME offers no layer shell: Markora chooses its own way there, as on a user's desktop.
+    if (m_compositor != Compositor::gnome)
+        env[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("wayland");
     if (!m_xauthority.isEmpty())
         env[QStringLiteral("XAUTHORITY")] = m_xauthority;
     // What each desktop tells its programs about itself.
     if (m_compositor == Compositor::kwin)
         env[QStringLiteral("XDG_CURRENT_DESKTOP")] = QStringLiteral("KDE");
+    else if (m_compositor == Compositor::gnome)
+        env[QStringLiteral("XDG_CURRENT_DESKTOP")] = QStringLiteral("GNOME");
     else
         env[QStringLiteral("SWAYSOCK")] = m_swaySocket;
+    if (m_systemBus)
+        env[QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS")] = m_systemBus->address();
     return env;
 }
 
@@ -138,6 +148,9 @@ bool WaylandSession::start(const Options& options) {
     m_compositor = options.compositor;
     if (m_compositor == Compositor::kwin)
         return startKWin(options) && startPointer() && startKdePortals();
+    if (m_compositor == Compositor::gnome)
+        return startGnomeShell(options) && startPipeWire() && startPointer() && leaveOverview() &&
+               startGnomePortals();
     return startCompositor(options) && arrangeOutputs(options) && startPointer() &&
            startKeyboard() && startXwayland() && (!options.portals || startWlrPortals());
 }
@@ -337,6 +350,8 @@ bool WaylandSession::startPointer() {
     const bool started =
         m_compositor == Compositor::kwin
             ? pointer->start(QStringLiteral(MARKORA_FAKE_INPUT), {}, processOptions)
+        : m_compositor == Compositor::gnome
+            ? pointer->start(QStringLiteral(MARKORA_MUTTER_INPUT), {}, processOptions)
             : pointer->start(
                   QStringLiteral(MARKORA_VIRTUAL_POINTER),
                   {QString::number(bounds.right() + 1), QString::number(bounds.bottom() + 1)},
@@ -350,6 +365,18 @@ bool WaylandSession::startPointer() {
     m_pointerInput = fds[1];
     m_children.push_back(std::move(pointer));
     m_pointer = m_children.back().get();
+    // Mutter's remote desktop takes motion relative to a screen-cast stream, which must
+    // have started first.
+    if (m_compositor == Compositor::gnome &&
+        !XSession::waitUntil(
+            [&] {
+                return !m_pointer->isRunning() ||
+                       m_pointer->log().startsWith(QStringLiteral("ready"));
+            },
+            std::chrono::seconds(30))) {
+        m_error = QStringLiteral("Mutter's remote desktop did not start: ") + m_pointer->log();
+        return false;
+    }
     if (!movePointer(bounds.center())) {
         m_error = QStringLiteral("the virtual pointer does not answer: ") + m_pointer->log();
         return false;
@@ -394,10 +421,20 @@ bool WaylandSession::click(QPoint position) {
 }
 
 bool WaylandSession::click(QPoint position, Button button) {
+    if (!arriveAt(position))
+        return false;
+    if (m_compositor == Compositor::gnome) {
+        // Mutter's input takes a button by its Linux code, pressed (1) and released (0).
+        const QByteArray code = button == Button::left    ? "272"
+                                : button == Button::right ? "273"
+                                                          : "274";
+        return sendPointerCommand("button " + code + " 1") &&
+               sendPointerCommand("button " + code + " 0");
+    }
     const char* name = button == Button::left    ? "left"
                        : button == Button::right ? "right"
                                                  : "middle";
-    return arriveAt(position) && sendPointerCommand(QByteArray("click ") + name);
+    return sendPointerCommand(QByteArray("click ") + name);
 }
 
 bool WaylandSession::scroll(QPoint position, int notches) {
@@ -495,7 +532,7 @@ int WaylandSession::swaymsg(const QStringList& arguments, QByteArray* output) {
 }
 
 bool WaylandSession::typeKeys(const QStringList& wtypeArguments) {
-    if (m_compositor == Compositor::kwin)
+    if (m_compositor != Compositor::sway)
         return typeKWinKeys(wtypeArguments);
     // A fresh wtype keyboard sends its keymap first; keys sent at once can arrive under the
     // held keyboard's keymap (or not at all), so its keymap takes effect before the keys.
@@ -505,6 +542,14 @@ bool WaylandSession::typeKeys(const QStringList& wtypeArguments) {
 
 QImage WaylandSession::grabScreen() {
     QByteArray png;
+    if (m_compositor == Compositor::gnome) {
+        // The screen-cast stream leaves the cursor out.
+        const QString path = pathFor(QStringLiteral("screen.png"));
+        QFile::remove(path);
+        if (!sendPointerCommand(QStringLiteral("grab %1").arg(path).toLocal8Bit()))
+            return {};
+        return QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
+    }
     if (m_compositor == Compositor::kwin) {
         // KWin leaves the cursor out of the picture.
         if (run(QStringLiteral(MARKORA_KWIN_SCREENSHOT), {}, &png) != 0)
@@ -521,7 +566,7 @@ QImage WaylandSession::grabScreen() {
 }
 
 bool WaylandSession::holdKey(const QString& name) {
-    if (m_compositor == Compositor::kwin)
+    if (m_compositor != Compositor::sway)
         return sendKey(name, true);
     // Down while this wtype lives. Its new virtual keyboard first sends its keymap; a key
     // sent at once can arrive under the held keyboard's keymap (Space as Escape), so wtype
@@ -534,7 +579,7 @@ bool WaylandSession::holdKey(const QString& name) {
 }
 
 bool WaylandSession::releaseKey(const QString& name) {
-    if (m_compositor == Compositor::kwin)
+    if (m_compositor != Compositor::sway)
         return sendKey(name, false);
     const bool released = typeKeys({QStringLiteral("-p"), name});
     if (m_heldKeyboard)
@@ -593,68 +638,47 @@ bool WaylandSession::busNameOwned(const QString& name) {
            reply.contains("boolean true");
 }
 
+bool WaylandSession::startPortal(const QString& program, const QString& busName,
+                                 const QString& logName,
+                                 const std::map<QString, QString>& extraEnvironment) {
+    if (!QFileInfo(program).isExecutable()) {
+        m_error = program + QStringLiteral(" is not installed");
+        return false;
+    }
+    ChildProcess& portal = launch(program, {}, logName, extraEnvironment);
+    if (!XSession::waitUntil([&] { return !portal.isRunning() || busNameOwned(busName); },
+                             std::chrono::seconds(30), std::chrono::milliseconds(100)) ||
+        !portal.isRunning()) {
+        m_error = program + QStringLiteral(" did not start: ") + logOf(logName);
+        return false;
+    }
+    return true;
+}
+
 bool WaylandSession::startKdePortals() {
     // The KDE backend saves screenshots in ~/Pictures and fails without it.
     QDir().mkpath(pathFor(QStringLiteral("home/Pictures")));
-    return startPortals(QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"),
-                        QStringLiteral("org.freedesktop.impl.portal.desktop.kde"));
+    return startPortal(QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"),
+                       QStringLiteral("org.freedesktop.impl.portal.desktop.kde"),
+                       QStringLiteral("portal-kde.log")) &&
+           startPortal(QStringLiteral("/usr/libexec/xdg-desktop-portal"),
+                       QStringLiteral("org.freedesktop.portal.Desktop"),
+                       QStringLiteral("portal.log"));
 }
 
 bool WaylandSession::startWlrPortals() {
     // The wlroots backend will not start without a PipeWire daemon to offer screen casts
-    // through, even when only screenshots are asked of it.
-    const QString pipewire = QStringLiteral("/usr/bin/pipewire");
-    if (!QFileInfo(pipewire).isExecutable()) {
-        m_error = QStringLiteral("PipeWire is not installed (pipewire)");
-        return false;
-    }
-    ChildProcess& daemon = launch(pipewire, {}, QStringLiteral("pipewire.log"));
-    const QString socket = pathFor(QStringLiteral("runtime/pipewire-0"));
-    if (!XSession::waitUntil([&] { return !daemon.isRunning() || QFileInfo::exists(socket); },
-                             std::chrono::seconds(20), std::chrono::milliseconds(50)) ||
-        !daemon.isRunning()) {
-        m_error = QStringLiteral("PipeWire did not start: ") + logOf(QStringLiteral("pipewire.log"));
-        return false;
-    }
-    // grim, which the backend runs for a screenshot, reads the compositor named here.
-    return startPortals(QStringLiteral("/usr/libexec/xdg-desktop-portal-wlr"),
-                        QStringLiteral("org.freedesktop.impl.portal.desktop.wlr"),
-                        {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway")}});
-}
-
-bool WaylandSession::startPortals(const QString& backend, const QString& busName,
-                                  const std::map<QString, QString>& backendEnvironment) {
-    // The private bus starts nothing by itself: the backend first, then the portal front end.
-    const QString frontEnd = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-    if (!QFileInfo(backend).isExecutable() || !QFileInfo(frontEnd).isExecutable()) {
-        m_error = QStringLiteral("the desktop portal is not installed: ") + backend + u' ' +
-                  frontEnd;
-        return false;
-    }
-    ChildProcess& backendProcess =
-        launch(backend, {}, QStringLiteral("portal-backend.log"), backendEnvironment);
-    if (!XSession::waitUntil(
-            [&] { return !backendProcess.isRunning() || busNameOwned(busName); },
-            std::chrono::seconds(30), std::chrono::milliseconds(100)) ||
-        !backendProcess.isRunning()) {
-        m_error = QStringLiteral("the portal backend did not start: ") +
-                  logOf(QStringLiteral("portal-backend.log"));
-        return false;
-    }
-    ChildProcess& portal =
-        launch(frontEnd, {}, QStringLiteral("portal.log"), backendEnvironment);
-    if (!XSession::waitUntil(
-            [&] {
-                return !portal.isRunning() ||
-                       busNameOwned(QStringLiteral("org.freedesktop.portal.Desktop"));
-            },
-            std::chrono::seconds(30), std::chrono::milliseconds(100)) ||
-        !portal.isRunning()) {
-        m_error = QStringLiteral("xdg-desktop-portal did not start: ") +
-                  logOf(QStringLiteral("portal.log"));
-        return false;
-    }
-    return true;
+    // through, even when only screenshots are asked of it. grim, which it runs for a
+    // screenshot, reads the compositor named in its environment.
+    const std::map<QString, QString> sway{{QStringLiteral("XDG_CURRENT_DESKTOP"),
+                                           QStringLiteral("sway")}};
+    return startPipeWire() &&
+           startPortal(QStringLiteral("/usr/libexec/xdg-desktop-portal-wlr"),
+                       QStringLiteral("org.freedesktop.impl.portal.desktop.wlr"),
+                       QStringLiteral("portal-wlr.log"), sway) &&
+           startPortal(QStringLiteral("/usr/libexec/xdg-desktop-portal"),
+                       QStringLiteral("org.freedesktop.portal.Desktop"),
+                       QStringLiteral("portal.log"), sway);
 }
 
 void WaylandSession::admitToKWin(const QString& program, const QString& key,
@@ -766,6 +790,146 @@ bool WaylandSession::startKWin(const Options& options) {
     m_waylandDisplay = runtime + QLatin1Char('/') + socket;
     m_outputRects = options.outputs;
     return true;
+}
+
+bool WaylandSession::startGnomeShell(const Options& options) {
+    const QString program = QStringLiteral("/usr/bin/gnome-shell");
+    if (!QFileInfo(program).isExecutable()) {
+        m_compositorUnavailable = true;
+        m_error = QStringLiteral("GNOME Shell is not installed (gnome-shell)");
+        return false;
+    }
+    if (QStringLiteral(MARKORA_MUTTER_INPUT).isEmpty()) {
+        m_error = QStringLiteral("this build has no GNOME test tools (libpipewire-0.3-dev)");
+        return false;
+    }
+    if (options.outputs.size() != 1 || options.outputs.front().topLeft() != QPoint(0, 0)) {
+        m_error = QStringLiteral("the GNOME session has one virtual monitor at the origin");
+        return false;
+    }
+    // The shell gives up without a system bus (it asks logind for the session); an empty
+    // private one is enough.
+    m_systemBus = std::make_unique<PrivateBus>();
+    if (m_systemBus->address().isEmpty()) {
+        m_error = m_systemBus->error();
+        return false;
+    }
+    // Settings from a key file of our own: no notification banners over the toolbar (the
+    // shell greets a root session with one).
+    QDir().mkpath(pathFor(QStringLiteral("config/glib-2.0/settings")));
+    QFile settings(pathFor(QStringLiteral("config/glib-2.0/settings/keyfile")));
+    if (!settings.open(QIODevice::WriteOnly) ||
+        settings.write("[org/gnome/desktop/notifications]\nshow-banners=false\n") < 0) {
+        m_error = QStringLiteral("cannot write the shell's settings");
+        return false;
+    }
+    settings.close();
+
+    const QRect monitor = options.outputs.front();
+    const QString socket = QStringLiteral("wayland-gnome");
+    ChildProcess::Options processOptions;
+    processOptions.logPath = pathFor(QStringLiteral("gnome-shell.log"));
+    processOptions.environment = environment();
+    processOptions.environment[QStringLiteral("WAYLAND_DISPLAY")] = QString();
+    processOptions.environment[QStringLiteral("DISPLAY")] = QString();
+    processOptions.environment[QStringLiteral("QT_QPA_PLATFORM")] = QString();
+    processOptions.environment[QStringLiteral("XDG_CURRENT_DESKTOP")] = QStringLiteral("GNOME");
+    processOptions.environment[QStringLiteral("GSETTINGS_BACKEND")] = QStringLiteral("keyfile");
+    auto shell = std::make_unique<ChildProcess>();
+    if (!shell->start(program,
+                      {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                       QStringLiteral("--wayland-display"), socket,
+                       QStringLiteral("--virtual-monitor"),
+                       QStringLiteral("%1x%2").arg(monitor.width()).arg(monitor.height())},
+                      processOptions)) {
+        m_compositorUnavailable = true;
+        m_error = QStringLiteral("could not start gnome-shell");
+        return false;
+    }
+    m_children.push_back(std::move(shell));
+    ChildProcess& compositor = *m_children.back();
+    const bool ready = XSession::waitUntil(
+        [&] {
+            return !compositor.isRunning() ||
+                   (compositor.log().contains(QStringLiteral("GNOME Shell started")) &&
+                    findGnomeXwayland(compositor.pid()));
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(100));
+    if (!ready || !compositor.isRunning()) {
+        // A machine that cannot run it at all (no software renderer) ends it early.
+        m_compositorUnavailable = !compositor.isRunning();
+        m_error = QStringLiteral("GNOME Shell did not start: ") + compositor.log().right(4000);
+        return false;
+    }
+    m_waylandDisplay = pathFor(QStringLiteral("runtime/")) + socket;
+    m_outputRects = options.outputs;
+    return true;
+}
+
+// Mutter names its Xwayland's display and authority file only to the programs it starts
+// through a session manager, which does not run here: they are read off the command line
+// of the Xwayland it started.
+bool WaylandSession::findGnomeXwayland(pid_t shell) {
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 2 || fields[1].toInt() != shell ||
+            !line.contains("(Xwayland)"))
+            continue;
+        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            if (arguments[i].startsWith(':'))
+                m_xwaylandDisplay = QString::fromLocal8Bit(arguments[i]);
+            else if (arguments[i] == "-auth" && i + 1 < arguments.size())
+                m_xauthority = QString::fromLocal8Bit(arguments[i + 1]);
+        }
+        return !m_xwaylandDisplay.isEmpty();
+    }
+    return false;
+}
+
+bool WaylandSession::startPipeWire() {
+    // Mutter's screen cast is a PipeWire stream: the daemon and its session manager on the
+    // session's runtime folder.
+    ChildProcess& daemon = launch(QStringLiteral("pipewire"), {}, QStringLiteral("pipewire.log"));
+    const QString socket = pathFor(QStringLiteral("runtime/pipewire-0"));
+    if (!XSession::waitUntil([&] { return !daemon.isRunning() || QFileInfo::exists(socket); },
+                             std::chrono::seconds(20)) ||
+        !daemon.isRunning()) {
+        m_error = QStringLiteral("PipeWire did not start: ") + daemon.log();
+        return false;
+    }
+    launch(QStringLiteral("wireplumber"), {}, QStringLiteral("wireplumber.log"));
+    return true;
+}
+
+bool WaylandSession::leaveOverview() {
+    // The shell starts in its overview, which takes the keyboard and hides windows.
+    return sendKey(QStringLiteral("Escape"), true) && sendKey(QStringLiteral("Escape"), false);
+}
+
+bool WaylandSession::startGnomePortals() {
+    // As on a GNOME desktop: the permission store, GNOME's backend (its screenshots come
+    // from the shell), then the front end, which finds it by XDG_CURRENT_DESKTOP.
+    QDir().mkpath(pathFor(QStringLiteral("home/Pictures")));
+    return startPortal(QStringLiteral("/usr/libexec/xdg-permission-store"),
+                       QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+                       QStringLiteral("permission-store.log")) &&
+           startPortal(QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome"),
+                       QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"),
+                       QStringLiteral("portal-gnome.log")) &&
+           startPortal(QStringLiteral("/usr/libexec/xdg-desktop-portal"),
+                       QStringLiteral("org.freedesktop.portal.Desktop"),
+                       QStringLiteral("portal.log"));
 }
 
 } // namespace markora::testing

@@ -27,8 +27,8 @@ inline QRect belowToolbar(const QRect& output) {
 }
 
 // The compositors a session can run. Their suites are labelled apart ("wayland" for sway,
-// "kde" for KWin) so that each desktop's can run alone.
-enum class Compositor { sway, kwin };
+// "kde" for KWin, "gnome" for GNOME Shell) so that each desktop's can run alone.
+enum class Compositor { sway, kwin, gnome };
 
 // A private Wayland desktop for one end-to-end test, with outputs laid out as asked, a
 // private configuration, and the input and screen tools the tests drive it with.
@@ -39,6 +39,10 @@ enum class Compositor { sway, kwin };
 //  - KWin, virtual backend: pointer and keys through org_kde_kwin_fake_input (our
 //    markora_fake_input), pixels through org.kde.KWin.ScreenShot2 (markora_kwin_screenshot),
 //    each admitted by a desktop entry naming its own path. Its session bus is the private one.
+//  - GNOME Shell, headless with one virtual monitor (the first output asked for), private
+//    session and system buses, PipeWire: pointer, keys and pixels through one Mutter
+//    remote-desktop session with a screen-cast stream of the monitor (markora_mutter_input).
+//    Markora runs there through Xwayland.
 // Everything it starts is stopped by process id.
 class WaylandSession {
 public:
@@ -116,13 +120,16 @@ public:
 
 private:
     bool startCompositor(const Options& options);
+    bool startGnomeShell(const Options& options);
+    bool findGnomeXwayland(pid_t shell);
+    bool startPipeWire();
+    bool leaveOverview();
+    bool startGnomePortals();
+    bool startPortal(const QString& program, const QString& busName, const QString& logName,
+                     const std::map<QString, QString>& extraEnvironment = {});
     bool startKWin(const Options& options);
     bool startKdePortals();
     bool startWlrPortals();
-    // Starts a portal backend owning `busName`, then the front end that finds it by
-    // XDG_CURRENT_DESKTOP.
-    bool startPortals(const QString& backend, const QString& busName,
-                      const std::map<QString, QString>& backendEnvironment = {});
     bool busNameOwned(const QString& name);
     bool sendKey(const QString& name, bool pressed);
     bool typeKWinKeys(const QStringList& wtypeArguments);
@@ -139,6 +146,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     // The session bus of everything started here.
     PrivateBus m_bus;
+    // GNOME Shell's system bus, with nothing on it: the shell only needs to reach one.
+    std::unique_ptr<PrivateBus> m_systemBus;
     QString m_error;
     bool m_compositorUnavailable = false;
     Compositor m_compositor = Compositor::sway;

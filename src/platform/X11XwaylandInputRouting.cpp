@@ -1,0 +1,146 @@
+#include "platform/DisplayProbes.h"
+#include "platform/Permissions.h"
+#include "platform/WindowInputRegion.h"
+#include "platform/X11Connection.h"
+
+#include <QHash>
+#include <QObject>
+#include <QWindow>
+
+#include <cstdlib>
+#include <vector>
+#include <xcb/shape.h>
+
+namespace markora::platform {
+namespace {
+
+// Under Xwayland the compositor, not the X server, picks the surface a press goes to, and
+// it picks by the input shape our window had when it was mapped: GNOME 43's mutter keeps
+// that shape and ignores later changes. So a changed shape is put on an unmapped window,
+// which is then mapped again. A pointer grab on the root window, the X11 way of taking
+// presses, sees only presses that the compositor already gave to Xwayland and cannot
+// replay one to a native window, so here the shape alone routes presses.
+class XwaylandWindowInputRegion final : public WindowInputRegion {
+public:
+    void setInputRegion(QWindow& window, const QRegion& region) override {
+        xcb_connection_t* connection = x11::connection();
+        if (!connection)
+            return;
+        // Qt may replace a window's native window; a new one starts out taking every press.
+        const xcb_window_t id = x11::nativeWindow(window);
+        const auto known = m_shapes.constFind(&window);
+        if (known != m_shapes.constEnd() && known->window == id && known->region == region)
+            return; // a re-map for nothing would flash the window
+        if (known == m_shapes.constEnd())
+            // Through a context of ours: a window that outlives this object forgets nothing.
+            QObject::connect(&window, &QObject::destroyed, &m_context,
+                             [this, w = &window] { m_shapes.remove(w); });
+        m_shapes.insert(&window, {id, region});
+
+        const bool remap = isMapped(connection, id);
+        // An unmapped window loses the keyboard; given back at once, before Qt has noticed,
+        // a held Space and typed keys stay with it.
+        const bool focused = remap && hasFocus(connection, id);
+        if (remap)
+            xcb_unmap_window(connection, id);
+        setShape(connection, id, window.devicePixelRatio(), region);
+        if (remap)
+            xcb_map_window(connection, id);
+        if (focused)
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+
+private:
+    static bool isMapped(xcb_connection_t* connection, xcb_window_t id) {
+        auto* reply = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, id), nullptr);
+        const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(reply);
+        return mapped;
+    }
+
+    static bool hasFocus(xcb_connection_t* connection, xcb_window_t id) {
+        auto* reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const bool focused = reply && reply->focus == id;
+        std::free(reply);
+        return focused;
+    }
+
+    static void setShape(xcb_connection_t* connection, xcb_window_t id, qreal ratio,
+                         const QRegion& region) {
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect& r : region) {
+            const QRect native(
+                QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
+                QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1));
+            rectangles.push_back(
+                {static_cast<int16_t>(native.x()), static_cast<int16_t>(native.y()),
+                 static_cast<uint16_t>(native.width()), static_cast<uint16_t>(native.height())});
+        }
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                             XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+                             static_cast<uint32_t>(rectangles.size()), rectangles.data());
+    }
+
+    struct Shape {
+        xcb_window_t window = XCB_NONE;
+        QRegion region;
+    };
+    // The last shape set on each window.
+    QHash<const QWindow*, Shape> m_shapes;
+    QObject m_context;
+};
+
+// The X server's facts, but no tap: nothing Xwayland sees can be handed to a native window.
+class XwaylandDisplayProbes final : public DisplayProbes {
+public:
+    explicit XwaylandDisplayProbes(std::unique_ptr<DisplayProbes> x11)
+        : m_x11(std::move(x11)) {}
+    bool hasCompositor() override { return m_x11->hasCompositor(); }
+    bool isTrusted() override { return false; }
+    bool routesPressesByInputRegion() override { return true; }
+
+private:
+    std::unique_ptr<DisplayProbes> m_x11;
+};
+
+class XwaylandPermissions final : public Permissions {
+public:
+    explicit XwaylandPermissions(std::unique_ptr<Permissions> x11)
+        : m_x11(std::move(x11)) {}
+    // Xwayland offers XTEST and XInput 2.2, but what they reach stays inside Xwayland: no
+    // grant would let Markora hand input to the desktop's own windows. The input shape does
+    // that, within the limits said here.
+    bool hasAccessibility() override { return true; }
+    QString accessibilityNotNeededReason() override {
+        return QStringLiteral(
+            "Not needed here: Markora runs through Xwayland and lets clicks and scrolls through "
+            "to the app underneath with the cursor tool or while you hold Space. While a drawing "
+            "tool is selected, right and middle clicks and the wheel stay with the overlay.");
+    }
+    QString accessibilityAdvice() override { return {}; }
+    bool hasScreenRecording() override { return m_x11->hasScreenRecording(); }
+    void requestScreenRecording() override { m_x11->requestScreenRecording(); }
+    QString screenRecordingAdvice() override { return m_x11->screenRecordingAdvice(); }
+
+private:
+    std::unique_ptr<Permissions> m_x11;
+};
+
+} // namespace
+
+std::unique_ptr<WindowInputRegion> createXwaylandWindowInputRegion() {
+    return std::make_unique<XwaylandWindowInputRegion>();
+}
+
+std::unique_ptr<DisplayProbes> createXwaylandDisplayProbes() {
+    return std::make_unique<XwaylandDisplayProbes>(createX11DisplayProbes());
+}
+
+std::unique_ptr<Permissions> createXwaylandPermissions() {
+    return std::make_unique<XwaylandPermissions>(createX11Permissions());
+}
+
+} // namespace markora::platform
