@@ -28,7 +28,7 @@ namespace {
 class KdeDesktop : public WaylandDesktopTest {
 protected:
     void SetUp() override {
-        WaylandSession::Options options;
+        WaylandSession::Options options = sessionOptions();
         options.compositor = Compositor::kwin;
         if (!session.start(options) && session.compositorUnavailable())
             GTEST_SKIP() << "KWin cannot run on this machine: " << session.error().toStdString();
@@ -37,6 +37,8 @@ protected:
         // (it would lie under the overlay, out of the pen's way).
         remember("MK.capture.portalScreenshotAllowed=true");
     }
+
+    virtual WaylandSession::Options sessionOptions() const { return {}; }
 
     void remember(const QByteArray& setting) {
         const QString folder = session.environment().at(QStringLiteral("XDG_CONFIG_HOME")) +
@@ -66,13 +68,22 @@ TEST_F(KdeDesktop, PenDrawsOnBothOutputs) {
                                                                  << app.log().toStdString();
 }
 
-TEST_F(KdeDesktop, TheToolbarSitsAtTheTopCentreOfItsOutput) {
+class KdeDesktopOnWideOutputs : public KdeDesktop {
+protected:
+    WaylandSession::Options sessionOptions() const override {
+        WaylandSession::Options wide;
+        wide.outputs = wideOutputs;
+        return wide;
+    }
+};
+
+TEST_F(KdeDesktopOnWideOutputs, TheToolbarSitsAtTheTopCentreOfItsOutput) {
     haveBeenToldHowToBindTheToggle();
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     const QImage screen = session.grabScreen();
     // The desktop's own colour where nothing of ours ever is: the top of the second output.
-    const QRgb desktop = screen.pixel(secondOutput.right() - 10, 10);
-    const auto offCentre = toolbarOffCentre(screen, toolbarBand, firstOutput, desktop);
+    const QRgb desktop = screen.pixel(wideOutputs[1].right() - 10, 10);
+    const auto offCentre = toolbarOffCentre(screen, toolbarBand, wideOutputs[0], desktop);
     ASSERT_TRUE(offCentre) << app.log().toStdString();
     EXPECT_LE(std::abs(*offCentre), 4) << app.log().toStdString();
 }

@@ -34,7 +34,10 @@ const QPoint skipButton(230, 415);
 
 class WaylandApp : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(session.start()) << session.error().toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(session.start(options())) << session.error().toStdString();
+    }
+    virtual WaylandSession::Options options() const { return {}; }
 
     // A user who has read, once, how to bind the toggle in sway's configuration: the
     // message no longer covers the toolbar at start.
@@ -85,15 +88,24 @@ protected:
     WaylandSession session;
 };
 
+class WaylandAppOnWideOutputs : public WaylandApp {
+protected:
+    WaylandSession::Options options() const override {
+        WaylandSession::Options wide;
+        wide.outputs = wideOutputs;
+        return wide;
+    }
+};
+
 // As on X11: the toolbar at the top centre of its output, not where the compositor puts
 // a surface that says nothing about its place.
-TEST_F(WaylandApp, TheToolbarSitsAtTheTopCentreOfItsOutput) {
+TEST_F(WaylandAppOnWideOutputs, TheToolbarSitsAtTheTopCentreOfItsOutput) {
     haveBeenToldHowToBindTheToggle();
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     const QImage screen = session.grabScreen();
     // The desktop's own colour where nothing of ours ever is: the top of the second output.
-    const QRgb desktop = screen.pixel(secondOutput.right() - 10, 10);
-    const auto offCentre = toolbarOffCentre(screen, toolbarBand, firstOutput, desktop);
+    const QRgb desktop = screen.pixel(wideOutputs[1].right() - 10, 10);
+    const auto offCentre = toolbarOffCentre(screen, toolbarBand, wideOutputs[0], desktop);
     ASSERT_TRUE(offCentre) << app.log().toStdString();
     EXPECT_LE(std::abs(*offCentre), 4) << app.log().toStdString();
 }

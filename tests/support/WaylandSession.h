@@ -21,6 +21,9 @@ namespace markora::testing {
 inline const QRect firstOutput(0, 0, 960, 720);
 inline const QRect secondOutput(960, 0, 960, 720);
 inline const QRect toolbarBand(0, 0, 960, 80);
+// Outputs wide enough for the whole toolbar (about 970 points), for where its place is checked:
+// on narrower ones the compositor cuts it rather than moving it.
+inline const std::vector<QRect> wideOutputs{QRect(0, 0, 1280, 720), QRect(1280, 0, 1280, 720)};
 // An output without the band the toolbar may take.
 inline QRect belowToolbar(const QRect& output) {
     return output.adjusted(0, toolbarBand.height(), 0, 0);
