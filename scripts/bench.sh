@@ -5,6 +5,7 @@
 #                                     CPU of one pen drag, Markora next to Gromit-MPX
 #   ./scripts/bench.sh copy [ROUNDS]   Ctrl+C until "image/png" is offered on the clipboard
 #   ./scripts/bench.sh screencopy [ROUNDS] [WxH]   capture time per output on headless sway
+#   ./scripts/bench.sh start [ROUNDS]   start to first window, Markora next to Gromit-MPX
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -21,6 +22,11 @@ case "${1:-}" in
     copy)
         cmake --build "$build" --target markora markora_copy_probe -j"$(nproc)"
         exec "$root/bench/copy_latency.sh" "$build/src/markora" "$build/bench/markora_copy_probe" "${@:2}"
+        ;;
+    start)
+        cmake --build "$build" --target markora markora_start_probe -j"$(nproc)"
+        exec "$root/bench/start_time.sh" "$build/src/markora" "$build/bench/markora_start_probe" \
+            "${@:2}"
         ;;
     screencopy)
         cmake --build "$build" --target markora_screencopy_probe -j"$(nproc)"
