@@ -12,10 +12,11 @@ class QPainter;
 
 namespace markora {
 
-// Paints what the laser pointer shows over a canvas. A finished piece of trail never changes
-// but for its opacity, so its stroke is drawn once into a picture of its own and from then on
-// only blended; the dot with its glow is one picture too. A frame of a long trail thus costs
-// a few blends, not a stroke of every segment again.
+// Paints what the laser pointer shows over a canvas. A piece of trail changes only by growing
+// at its end or in opacity, so its stroke is drawn into a picture of its own a few segments at
+// a time, as they come, and only blended from then on; the dot with its glow is one picture
+// too. A frame of a long trail thus costs a few blends and the newest segments' strokes, not
+// a stroke of every segment again.
 class LaserPainter {
 public:
     // Paints `picture` with `painter` in the widget's coordinates (y down) of a canvas
@@ -29,9 +30,13 @@ private:
     struct Sprite {
         QImage image;
         QPointF topLeft; // widget coordinates
+        std::size_t pointsDrawn = 0;
+        bool roomToGrow = false;
     };
 
-    Sprite pieceSprite(const LaserTrail::Stroke& stroke, qreal canvasHeight, qreal dpr) const;
+    // Brings the picture of `stroke` up to date with its points.
+    void drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+                   qreal dpr) const;
     const QImage& dotSprite(const QColor& color, qreal dpr);
 
     std::unordered_map<quint64, Sprite> m_pieces;

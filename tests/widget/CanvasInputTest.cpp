@@ -473,7 +473,9 @@ TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
     EXPECT_TRUE(canvas.followsPointer());
     for (int x = 110; x <= 400; x += 10)
         canvas.pointerDragged({qreal(x), 300}, {});
-    EXPECT_GT(redOnWidget(), 300) << "the trail shows while it lasts";
+    // A line 4 points wide from x = 100 to 400, painted by the frames that follow.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redOnWidget() > 1000; }, 500))
+        << "the trail shows while it lasts: " << redOnWidget();
     EXPECT_TRUE(isEmptyImage(canvas.renderFrame())) << "the marks' picture never holds it";
     canvas.pointerUp();
     EXPECT_FALSE(canvas.followsPointer());
