@@ -580,7 +580,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     // The picture of the last laser frame, so that what is painted is what that frame's
     // area was worked out for.
     painter.setClipRegion(event->region());
-    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF());
+    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF(), event->region());
 }
 
 } // namespace markora

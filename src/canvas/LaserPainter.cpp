@@ -123,7 +123,7 @@ const QImage& LaserPainter::dotSprite(const QColor& color, qreal dpr) {
 }
 
 void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight,
-                         qreal dpr) {
+                         qreal dpr, const QRegion& region) {
     if (m_piecesDpr != dpr || m_piecesCanvasHeight != canvasHeight) {
         m_pieces.clear();
         m_piecesDpr = dpr;
@@ -135,6 +135,10 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
         Sprite& sprite = m_pieces[stroke.id];
         if (sprite.pointsDrawn < stroke.points.size() || (stroke.finished && sprite.roomToGrow))
             drawPiece(sprite, stroke, canvasHeight, dpr);
+        // Most frames repaint a small part of a long trail.
+        if (!region.intersects(
+                QRectF(sprite.topLeft, sprite.image.deviceIndependentSize()).toAlignedRect()))
+            continue;
         painter.setOpacity(stroke.opacity * stroke.color.alphaF());
         painter.drawImage(sprite.topLeft, sprite.image);
     }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 
 #include <unordered_map>
 
@@ -21,8 +22,9 @@ class LaserPainter {
 public:
     // Paints `picture` with `painter` in the widget's coordinates (y down) of a canvas
     // `canvasHeight` points tall shown at `dpr`.
-    void paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight,
-               qreal dpr);
+    // Only what falls in `region` (widget coordinates) needs painting.
+    void paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight, qreal dpr,
+               const QRegion& region);
     // Lets go of the kept pictures of pieces no longer in `picture`.
     void keepOnly(const LaserTrail::Picture& picture);
 
