@@ -544,9 +544,11 @@ void CanvasView::scheduleLaserFrame(LaserTrail::Time at, std::chrono::nanosecond
 }
 
 void CanvasView::showLaserFrame() {
-    // What a fading trail shows changes only in steps of a piece's time, and nothing new is
-    // drawn: fewer frames than the display's look the same.
-    constexpr auto fadeGap = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
+    // A trail that only fades changes in steps of a piece's time, each piece at its own
+    // moments: frames at a lower rate than the display's show the same steps, a few
+    // milliseconds later at most. A released dot fades smoothly, and briefly, at the
+    // display's rate.
+    constexpr auto stepGap = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
     m_laserTimer.stop();
     const LaserTrail::Time now = LaserTrail::Clock::now();
     m_lastLaserFrame = now;
@@ -563,7 +565,8 @@ void CanvasView::showLaserFrame() {
     // No frame until the picture changes by itself; a held dot that stays put needs none
     // until the pointer moves again.
     if (const auto next = m_laser.nextChangeAfter(now))
-        scheduleLaserFrame(*next, std::max(fadeGap, m_pacing.interval()));
+        scheduleLaserFrame(*next, *next == now ? m_pacing.interval()
+                                               : std::max(stepGap, m_pacing.interval()));
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {
