@@ -40,6 +40,7 @@ CanvasView::CanvasView(ToolController& tools, NotificationCenter& center,
     m_pacingTimer.setSingleShot(true);
     m_pacingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pacingTimer, &QTimer::timeout, this, &CanvasView::showPacedRedraw);
+    m_laserTimer.setSingleShot(true);
     m_laserTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_laserTimer, &QTimer::timeout, this, &CanvasView::showLaserFrame);
     m_toolObserver = ScopedObserver(m_center, notifications::toolDidChange, nullptr,
@@ -129,10 +130,10 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
         return;
     if (m_laser.isHeld()) {
         // Painted by the laser's own frames, at most one a display frame.
+        const LaserTrail::Time now = LaserTrail::Clock::now();
         for (const QPointF& p : points)
-            m_laser.move(p, LaserTrail::Clock::now());
-        if (!m_laserTimer.isActive())
-            showLaserFrame();
+            m_laser.move(p, now);
+        scheduleLaserFrame(now, m_pacing.interval());
         return;
     }
     if (!m_inProgress) {
@@ -177,9 +178,9 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
 
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
     if (m_laser.isHeld()) {
-        m_laser.release(LaserTrail::Clock::now());
-        if (!m_laserTimer.isActive())
-            showLaserFrame();
+        const LaserTrail::Time now = LaserTrail::Clock::now();
+        m_laser.release(now);
+        scheduleLaserFrame(now, m_pacing.interval());
     }
     if (!m_inProgress)
         return;
@@ -544,25 +545,43 @@ void CanvasView::showPacedRedraw() {
     m_pacing.painted(FramePacing::Clock::now());
 }
 
-void CanvasView::showLaserFrame() {
+void CanvasView::scheduleLaserFrame(LaserTrail::Time at, std::chrono::nanoseconds gap) {
+    at = std::max(at, m_lastLaserFrame + gap);
+    if (m_laserTimer.isActive() && m_laserFrameDue <= at)
+        return;
     const LaserTrail::Time now = LaserTrail::Clock::now();
+    if (at <= now) {
+        showLaserFrame();
+        return;
+    }
+    m_laserFrameDue = at;
+    m_laserTimer.start(std::chrono::ceil<std::chrono::milliseconds>(at - now));
+}
+
+void CanvasView::showLaserFrame() {
+    // A trail that only fades changes in steps of a piece's time, each piece at its own
+    // moments: frames at a lower rate than the display's show the same steps, a few
+    // milliseconds later at most. A released dot fades smoothly, and briefly, at the
+    // display's rate.
+    constexpr auto stepGap = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
+    m_laserTimer.stop();
+    const LaserTrail::Time now = LaserTrail::Clock::now();
+    m_lastLaserFrame = now;
     LaserTrail::Picture picture = m_laser.pictureAt(now);
     // A piece fades in steps: most frames change only the newest piece and the dot.
     QRegion changed;
     for (const QRectF& rect : LaserTrail::changedArea(m_laserPicture, picture))
         changed += toWidgetRect(rect).toAlignedRect();
-    update(changed);
+    if (!changed.isEmpty())
+        update(changed);
     m_laserPicture = std::move(picture);
     m_laserPainter.keepOnly(m_laserPicture);
     m_laser.forgetFadedBy(now);
-    // Frames run while the picture changes by itself; a held dot that stays put needs none
+    // No frame until the picture changes by itself; a held dot that stays put needs none
     // until the pointer moves again.
-    if (m_laserPicture.isEmpty() || m_laser.isStillAt(now)) {
-        m_laserTimer.stop();
-        return;
-    }
-    if (!m_laserTimer.isActive())
-        m_laserTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_pacing.interval()));
+    if (const auto next = m_laser.nextChangeAfter(now))
+        scheduleLaserFrame(*next, *next == now ? m_pacing.interval()
+                                               : std::max(stepGap, m_pacing.interval()));
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {
@@ -579,7 +598,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     // The picture of the last laser frame, so that what is painted is what that frame's
     // area was worked out for.
     painter.setClipRegion(event->region());
-    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF());
+    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF(), event->region());
 }
 
 } // namespace markora

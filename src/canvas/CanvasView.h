@@ -142,6 +142,9 @@ private:
     void showPacedRedraw();
     // One frame of the laser's animation: repaints where its picture was and where it is now.
     void showLaserFrame();
+    // Asks for a laser frame at `at`, or as soon after as `gap` since the last one allows; a
+    // frame already due sooner stays.
+    void scheduleLaserFrame(LaserTrail::Time at, std::chrono::nanoseconds gap);
     void updateCursor();
     void commitCaptionEditor();
     void closedCaptionEditor();
@@ -163,6 +166,8 @@ private:
     LaserTrail m_laser;
     LaserPainter m_laserPainter;
     QTimer m_laserTimer;
+    LaserTrail::Time m_laserFrameDue{}; // while m_laserTimer runs
+    LaserTrail::Time m_lastLaserFrame{};
     // What the last laser frame showed.
     LaserTrail::Picture m_laserPicture;
     std::function<bool()> m_spacebarPanEnabled;

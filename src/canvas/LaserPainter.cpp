@@ -25,16 +25,10 @@ std::vector<QPointF> inWidgetCoordinates(const std::vector<QPointF>& points, qre
     return flipped;
 }
 
-QColor opaque(QColor color) {
-    color.setAlpha(255);
-    return color;
-}
+// Room a growing piece's picture is given on every side beyond its segments so far.
+constexpr qreal growthRoom = 48;
 
-} // namespace
-
-LaserPainter::Sprite LaserPainter::pieceSprite(const LaserTrail::Stroke& stroke, qreal canvasHeight,
-                                               qreal dpr) const {
-    const std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
+QRectF boxAround(const std::vector<QPointF>& points) {
     qreal left = points.front().x(), right = left, top = points.front().y(), bottom = top;
     for (const QPointF& p : points) {
         left = std::min(left, p.x());
@@ -42,20 +36,60 @@ LaserPainter::Sprite LaserPainter::pieceSprite(const LaserTrail::Stroke& stroke,
         top = std::min(top, p.y());
         bottom = std::max(bottom, p.y());
     }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
+}
+
+} // namespace
+
+void LaserPainter::drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+                             qreal dpr) const {
+    const std::size_t from = sprite.pointsDrawn == 0 ? 0 : sprite.pointsDrawn - 1;
+    const std::vector<QPointF> points = inWidgetCoordinates(
+        std::vector<QPointF>(stroke.points.begin() + std::ptrdiff_t(from), stroke.points.end()),
+        canvasHeight);
     const qreal pad = LaserTrail::trailWidth / 2 + antialiasMargin;
-    // Whole device pixels, so that the picture is blended without resampling.
-    const QPointF topLeft(std::floor((left - pad) * dpr) / dpr,
-                          std::floor((top - pad) * dpr) / dpr);
-    const QSize pixels(int(std::ceil((right + pad - topLeft.x()) * dpr)),
-                       int(std::ceil((bottom + pad - topLeft.y()) * dpr)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-topLeft);
-    strokePolyline(painter, points, LaserTrail::trailWidth, opaque(stroke.color));
-    return {image, topLeft};
+    const QRectF needed = boxAround(points).adjusted(-pad, -pad, pad, pad);
+    const QRectF held(sprite.topLeft, sprite.image.deviceIndependentSize());
+    if (sprite.image.isNull() || !held.contains(needed) || (stroke.finished && sprite.roomToGrow)) {
+        // A growing piece gets room for the segments to come, so that its picture is not
+        // made again for each of them; a finished one is cut down to its stroke.
+        const qreal room = stroke.finished ? 0 : growthRoom;
+        QRectF area = needed.adjusted(-room, -room, room, room);
+        if (!sprite.image.isNull())
+            area = area.united(stroke.finished
+                                   ? boxAround(inWidgetCoordinates(stroke.points, canvasHeight))
+                                         .adjusted(-pad, -pad, pad, pad)
+                                   : held);
+        // Whole device pixels, so that the picture is blended without resampling.
+        const QPointF topLeft(std::floor(area.left() * dpr) / dpr,
+                              std::floor(area.top() * dpr) / dpr);
+        const QSize pixels(int(std::ceil((area.right() - topLeft.x()) * dpr)),
+                           int(std::ceil((area.bottom() - topLeft.y()) * dpr)));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        if (!sprite.image.isNull()) {
+            QPainter copier(&image);
+            copier.setCompositionMode(QPainter::CompositionMode_Source);
+            copier.drawImage(sprite.topLeft - topLeft, sprite.image);
+        }
+        sprite.image = std::move(image);
+        sprite.topLeft = topLeft;
+        sprite.roomToGrow = room > 0;
+    }
+    if (sprite.pointsDrawn < stroke.points.size()) {
+        QPainter painter(&sprite.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-sprite.topLeft);
+        // Round caps join each batch of segments to the one before as round joins would.
+        strokePolyline(painter, points, LaserTrail::trailWidth, opaque(stroke.color));
+        sprite.pointsDrawn = stroke.points.size();
+    }
 }
 
 const QImage& LaserPainter::dotSprite(const QColor& color, qreal dpr) {
@@ -89,7 +123,7 @@ const QImage& LaserPainter::dotSprite(const QColor& color, qreal dpr) {
 }
 
 void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight,
-                         qreal dpr) {
+                         qreal dpr, const QRegion& region) {
     if (m_piecesDpr != dpr || m_piecesCanvasHeight != canvasHeight) {
         m_pieces.clear();
         m_piecesDpr = dpr;
@@ -98,20 +132,15 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const LaserTrail::Stroke& stroke : picture.strokes) {
-        const qreal opacity = stroke.opacity * stroke.color.alphaF();
-        if (!stroke.finished) {
-            // Still growing, and short: stroked as it is.
-            QColor color = opaque(stroke.color);
-            color.setAlphaF(float(opacity));
-            strokePolyline(painter, inWidgetCoordinates(stroke.points, canvasHeight),
-                           LaserTrail::trailWidth, color);
+        Sprite& sprite = m_pieces[stroke.id];
+        if (sprite.pointsDrawn < stroke.points.size() || (stroke.finished && sprite.roomToGrow))
+            drawPiece(sprite, stroke, canvasHeight, dpr);
+        // Most frames repaint a small part of a long trail.
+        if (!region.intersects(
+                QRectF(sprite.topLeft, sprite.image.deviceIndependentSize()).toAlignedRect()))
             continue;
-        }
-        auto found = m_pieces.find(stroke.id);
-        if (found == m_pieces.end())
-            found = m_pieces.emplace(stroke.id, pieceSprite(stroke, canvasHeight, dpr)).first;
-        painter.setOpacity(opacity);
-        painter.drawImage(found->second.topLeft, found->second.image);
+        painter.setOpacity(stroke.opacity * stroke.color.alphaF());
+        painter.drawImage(sprite.topLeft, sprite.image);
     }
     for (const LaserTrail::Dot& dot : picture.dots) {
         const QImage& sprite = dotSprite(opaque(dot.color), dpr);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 
 #include <unordered_map>
 
@@ -12,16 +13,18 @@ class QPainter;
 
 namespace markora {
 
-// Paints what the laser pointer shows over a canvas. A finished piece of trail never changes
-// but for its opacity, so its stroke is drawn once into a picture of its own and from then on
-// only blended; the dot with its glow is one picture too. A frame of a long trail thus costs
-// a few blends, not a stroke of every segment again.
+// Paints what the laser pointer shows over a canvas. A piece of trail changes only by growing
+// at its end or in opacity, so its stroke is drawn into a picture of its own a few segments at
+// a time, as they come, and only blended from then on; the dot with its glow is one picture
+// too. A frame of a long trail thus costs a few blends and the newest segments' strokes, not
+// a stroke of every segment again.
 class LaserPainter {
 public:
     // Paints `picture` with `painter` in the widget's coordinates (y down) of a canvas
     // `canvasHeight` points tall shown at `dpr`.
-    void paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight,
-               qreal dpr);
+    // Only what falls in `region` (widget coordinates) needs painting.
+    void paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight, qreal dpr,
+               const QRegion& region);
     // Lets go of the kept pictures of pieces no longer in `picture`.
     void keepOnly(const LaserTrail::Picture& picture);
 
@@ -29,9 +32,13 @@ private:
     struct Sprite {
         QImage image;
         QPointF topLeft; // widget coordinates
+        std::size_t pointsDrawn = 0;
+        bool roomToGrow = false;
     };
 
-    Sprite pieceSprite(const LaserTrail::Stroke& stroke, qreal canvasHeight, qreal dpr) const;
+    // Brings the picture of `stroke` up to date with its points.
+    void drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+                   qreal dpr) const;
     const QImage& dotSprite(const QColor& color, qreal dpr);
 
     std::unordered_map<quint64, Sprite> m_pieces;

@@ -1,7 +1,6 @@
 #include "canvas/LaserTrail.h"
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 
 namespace markora {
@@ -53,11 +52,16 @@ bool LaserTrail::isHeld() const {
 }
 
 qreal LaserTrail::trailOpacity(Time drawn, Time now) {
-    const auto age = std::max(now - drawn, Clock::duration::zero());
-    if (age >= trailLifetime)
+    // Whole steps in integers, so that a step falls exactly where nextChangeAfter says.
+    const auto stepsGone = stepsGoneAt(drawn, now);
+    if (stepsGone >= opacitySteps)
         return 0;
-    const double left = 1.0 - std::chrono::duration<double>(age) / trailLifetime;
-    return std::ceil(left * opacitySteps) / opacitySteps;
+    return qreal(opacitySteps - stepsGone) / opacitySteps;
+}
+
+LaserTrail::Clock::duration::rep LaserTrail::stepsGoneAt(Time drawn, Time now) {
+    const auto age = std::max(now - drawn, Clock::duration::zero());
+    return age / Clock::duration(pieceDuration);
 }
 
 std::optional<qreal> LaserTrail::dotOpacity(const Run& run, Time now) {
@@ -165,10 +169,26 @@ bool LaserTrail::showsAnythingAt(Time now) const {
 }
 
 bool LaserTrail::isStillAt(Time now) const {
-    const Picture picture = pictureAt(now);
-    return picture.strokes.empty() &&
-           std::none_of(m_runs.begin(), m_runs.end(),
-                        [now](const Run& run) { return run.releasedAt && dotOpacity(run, now); });
+    return !nextChangeAfter(now);
+}
+
+std::optional<LaserTrail::Time> LaserTrail::nextChangeAfter(Time now) const {
+    std::optional<Time> next;
+    const auto consider = [&next](Time at) {
+        if (!next || at < *next)
+            next = at;
+    };
+    for (const Run& run : m_runs) {
+        if (run.releasedAt && dotOpacity(run, now))
+            return now;
+        for (const std::size_t first : pieceStarts(run.samples)) {
+            const Time drawn = run.samples[first + 1].time;
+            const auto stepsGone = stepsGoneAt(drawn, now);
+            if (stepsGone < opacitySteps)
+                consider(drawn + (stepsGone + 1) * pieceDuration);
+        }
+    }
+    return next;
 }
 
 void LaserTrail::forgetFadedBy(Time now) {

@@ -75,6 +75,11 @@ public:
     // Whether the picture stays as it is at `now` until the pointer moves or lets go: a held
     // dot with no trail left to fade.
     bool isStillAt(Time now) const;
+    // When the picture next changes by itself, with the pointer neither moving nor letting go:
+    // the next opacity step or end of a piece of trail, or `now` while a released dot fades
+    // (it fades smoothly). Nothing while it stays as it is. Between these moments a frame
+    // would paint the same picture again.
+    std::optional<Time> nextChangeAfter(Time now) const;
     // Drops the samples that show nothing any more at `now` or later.
     void forgetFadedBy(Time now);
 
@@ -91,6 +96,8 @@ private:
     };
 
     static qreal trailOpacity(Time drawn, Time now);
+    // How many of its opacity steps a part drawn at `drawn` has gone down by `now`.
+    static Clock::duration::rep stepsGoneAt(Time drawn, Time now);
     static std::optional<qreal> dotOpacity(const Run& run, Time now);
 
     // The first sample of each piece of a run, by index: a new piece begins with the first

@@ -140,6 +140,51 @@ TEST(LaserTrail, AHeldDotStaysWhileTheTrailBehindItFades) {
     EXPECT_FALSE(trail.showsAnythingAt(t0 + 60s + 300ms));
 }
 
+TEST(LaserTrail, SaysWhenThePictureNextChangesByItself) {
+    LaserTrail trail;
+    trail.press(QPointF(0, 0), red, t0);
+    trail.move(QPointF(10, 0), t0 + 20ms); // first piece, drawn at 20 ms
+    trail.move(QPointF(20, 0), t0 + 90ms); // second piece, drawn at 90 ms
+    const struct {
+        std::chrono::milliseconds at;
+        std::optional<std::chrono::milliseconds> next;
+    } held[] = {
+        {90ms, 120ms},  {119ms, 120ms}, {120ms, 140ms}, {140ms, 170ms},
+        {819ms, 820ms}, {820ms, 840ms}, {840ms, 890ms}, {889ms, 890ms},
+        {890ms, {}},    {5s, {}}, // the held dot alone stays as it is
+    };
+    for (const auto& c : held) {
+        const auto next = trail.nextChangeAfter(t0 + c.at);
+        EXPECT_EQ(next, c.next ? std::optional(t0 + *c.next) : std::nullopt) << c.at.count();
+        EXPECT_EQ(trail.isStillAt(t0 + c.at), !c.next) << c.at.count();
+    }
+    trail.release(t0 + 900ms);
+    EXPECT_EQ(trail.nextChangeAfter(t0 + 1000ms), t0 + 1000ms) << "the released dot fades";
+    EXPECT_EQ(trail.nextChangeAfter(t0 + 1200ms), std::nullopt);
+
+    // Between now and the moment given, every frame would paint the same picture; at that
+    // moment it differs.
+    LaserTrail busy = threeSamples();
+    busy.press(QPointF(5, 5), blue, t0 + 230ms);
+    for (int i = 1; i < 40; ++i)
+        busy.move(QPointF(5 + i, 5 + (i * 7) % 11), t0 + 230ms + i * 7ms);
+    busy.release(t0 + 520ms);
+    for (auto at = t0; at < t0 + 1500ms; at += 1ms) {
+        const auto next = busy.nextChangeAfter(at);
+        if (!next) {
+            EXPECT_TRUE(busy.pictureAt(at).isEmpty());
+            continue;
+        }
+        if (*next == at)
+            continue; // a dot fading smoothly
+        ASSERT_GT(*next, at);
+        const auto before = busy.pictureAt(*next - 1ns);
+        EXPECT_EQ(before.strokes, busy.pictureAt(at).strokes);
+        EXPECT_EQ(before.dots, busy.pictureAt(at).dots);
+        EXPECT_NE(busy.pictureAt(*next).strokes, before.strokes);
+    }
+}
+
 TEST(LaserTrail, ANewPressLeavesTheLastTrailFadingInItsOwnColour) {
     LaserTrail trail = threeSamples();
     trail.press(QPointF(100, 100), blue, t0 + 300ms);

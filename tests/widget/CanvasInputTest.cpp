@@ -1,15 +1,19 @@
 #include "FakeCaptionEditor.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/LaserPainter.h"
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace markora;
 using markora::testing::FakeEditorFactory;
@@ -473,7 +477,9 @@ TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
     EXPECT_TRUE(canvas.followsPointer());
     for (int x = 110; x <= 400; x += 10)
         canvas.pointerDragged({qreal(x), 300}, {});
-    EXPECT_GT(redOnWidget(), 300) << "the trail shows while it lasts";
+    // A line 4 points wide from x = 100 to 400, painted by the frames that follow.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redOnWidget() > 1000; }, 500))
+        << "the trail shows while it lasts: " << redOnWidget();
     EXPECT_TRUE(isEmptyImage(canvas.renderFrame())) << "the marks' picture never holds it";
     canvas.pointerUp();
     EXPECT_FALSE(canvas.followsPointer());
@@ -481,6 +487,40 @@ TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
     EXPECT_EQ(canvas.undoManager().undoCount(), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return redOnWidget() == 0; }, 1500))
         << "gone within 0.8 s of the last move";
+}
+
+TEST(LaserPainter, ATrailGrownOverManyFramesLooksLikeOneStrokedAtOnce) {
+    // A wiggly piece still growing, then finished, against the same piece painted whole.
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 60; ++i)
+        points.emplace_back(20 + i * 4, 150 + 40 * std::sin(i / 6.0) + (i % 3));
+    const auto shown = [&](LaserPainter& laser, std::size_t count, bool finished) {
+        QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LaserTrail::Picture picture;
+        picture.strokes.push_back({std::vector<QPointF>(points.begin(), points.begin() + count),
+                                   QColor(255, 59, 48), 0.75, 7, finished});
+        laser.paint(painter, picture, 240, 1, QRegion(image.rect()));
+        return image;
+    };
+    LaserPainter grown;
+    for (std::size_t count = 2; count < points.size(); count += 3)
+        shown(grown, count, false);
+    LaserPainter whole;
+    for (const bool finished : {false, true}) {
+        const QImage a = shown(grown, points.size(), finished);
+        const QImage b = shown(whole, points.size(), finished);
+        int painted = 0, differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+                painted += cb.alpha() > 0;
+                differing += std::abs(ca.alpha() - cb.alpha()) > 40;
+            }
+        EXPECT_GT(painted, 800);
+        EXPECT_LT(differing, painted / 50) << "finished " << finished;
+    }
 }
 
 TEST_F(CanvasInputTest, TheCursorFollowsTheTool) {
