@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <xcb/xcb.h>
 
+class QRegion;
 class QWindow;
 
 namespace markora::platform::x11 {
@@ -22,5 +23,9 @@ xcb_window_t nativeWindow(QWindow& window);
 QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                          xcb_atom_t type, std::uint32_t maxLongs = 4096);
 bool hasWindowManager(xcb_connection_t* connection);
+// Sets the input shape (SK_INPUT) of `window` to `region`, given in device-independent pixels
+// of a window shown at `devicePixelRatio`; rounded outwards to whole native pixels.
+void setInputShape(xcb_connection_t* connection, xcb_window_t window, qreal devicePixelRatio,
+                   const QRegion& region);
 
 } // namespace markora::platform::x11

@@ -17,24 +17,29 @@ public:
         xcb_connection_t* connection = x11::connection();
         if (!connection)
             return;
-        const qreal ratio = window.devicePixelRatio();
-        std::vector<xcb_rectangle_t> rectangles;
-        for (const QRect& r : region) {
-            const QRect native(
-                QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
-                QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1));
-            rectangles.push_back(
-                {static_cast<int16_t>(native.x()), static_cast<int16_t>(native.y()),
-                 static_cast<uint16_t>(native.width()), static_cast<uint16_t>(native.height())});
-        }
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                             XCB_CLIP_ORDERING_UNSORTED, x11::nativeWindow(window), 0, 0,
-                             static_cast<uint32_t>(rectangles.size()), rectangles.data());
+        x11::setInputShape(connection, x11::nativeWindow(window), window.devicePixelRatio(),
+                           region);
         xcb_flush(connection);
     }
 };
 
 } // namespace
+
+void x11::setInputShape(xcb_connection_t* connection, xcb_window_t window, qreal ratio,
+                        const QRegion& region) {
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect& r : region) {
+        const QRect native(
+            QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
+            QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1));
+        rectangles.push_back(
+            {static_cast<int16_t>(native.x()), static_cast<int16_t>(native.y()),
+             static_cast<uint16_t>(native.width()), static_cast<uint16_t>(native.height())});
+    }
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                         XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         static_cast<uint32_t>(rectangles.size()), rectangles.data());
+}
 
 std::unique_ptr<WindowInputRegion> createX11WindowInputRegion() {
     return std::make_unique<X11WindowInputRegion>();

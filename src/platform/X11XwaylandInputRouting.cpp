@@ -8,8 +8,6 @@
 #include <QWindow>
 
 #include <cstdlib>
-#include <vector>
-#include <xcb/shape.h>
 
 namespace markora::platform {
 namespace {
@@ -43,7 +41,7 @@ public:
         const bool focused = remap && hasFocus(connection, id);
         if (remap)
             xcb_unmap_window(connection, id);
-        setShape(connection, id, window.devicePixelRatio(), region);
+        x11::setInputShape(connection, id, window.devicePixelRatio(), region);
         if (remap)
             xcb_map_window(connection, id);
         if (focused)
@@ -66,22 +64,6 @@ private:
         const bool focused = reply && reply->focus == id;
         std::free(reply);
         return focused;
-    }
-
-    static void setShape(xcb_connection_t* connection, xcb_window_t id, qreal ratio,
-                         const QRegion& region) {
-        std::vector<xcb_rectangle_t> rectangles;
-        for (const QRect& r : region) {
-            const QRect native(
-                QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
-                QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1));
-            rectangles.push_back(
-                {static_cast<int16_t>(native.x()), static_cast<int16_t>(native.y()),
-                 static_cast<uint16_t>(native.width()), static_cast<uint16_t>(native.height())});
-        }
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                             XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
-                             static_cast<uint32_t>(rectangles.size()), rectangles.data());
     }
 
     struct Shape {

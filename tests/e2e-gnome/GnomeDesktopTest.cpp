@@ -63,20 +63,7 @@ TEST_F(GnomeDesktop, TheToggleCommandSwitchesAnnotatingOffAndOnAgain) {
     ASSERT_TRUE(strokeAcross(firstOutput));
     ASSERT_TRUE(eventuallyRed(drawingArea, 200)) << app.log().toStdString();
 
-    QByteArray said;
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            const QImage screen = session.grabScreen();
-            return redPixelCount(screen, toolbarBand) == 0 &&
-                   redPixelCount(screen, drawingArea) == 0;
-        },
-        20s, 100ms))
-        << "overlay and toolbar hidden\n"
-        << app.log().toStdString();
-
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectToggleSwitchesOffAndOnAgain(app, drawingArea));
     const QPoint c = firstOutput.center() + QPoint(0, 150);
     EXPECT_TRUE(XSession::waitUntil(
         [&] {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <optional>
 
 #ifndef MARKORA_TEST_WINDOW
@@ -97,20 +96,7 @@ TEST_F(KdeDesktop, TheToggleCommandSwitchesAnnotatingOffAndOnAgain) {
     ASSERT_TRUE(strokeAcross(secondOutput));
     ASSERT_TRUE(eventuallyRed(drawingArea, 200)) << app.log().toStdString();
 
-    QByteArray said;
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            const QImage screen = session.grabScreen();
-            return redPixelCount(screen, toolbarBand) == 0 &&
-                   redPixelCount(screen, drawingArea) == 0;
-        },
-        20s, 100ms))
-        << "overlay and toolbar hidden\n"
-        << app.log().toStdString();
-
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectToggleSwitchesOffAndOnAgain(app, drawingArea));
     ASSERT_TRUE(strokeAcross(secondOutput));
     EXPECT_TRUE(eventuallyRed(drawingArea, 200)) << app.log().toStdString();
 }
@@ -198,27 +184,12 @@ TEST_F(KdeDesktopOverWindow, CursorToolPassesRightAndMiddleClicksAndTheWheel) {
 // KWin gives the keyboard to the window a passed press reaches, so Markora no longer sees
 // Space and its pass-through ends: one press per hold. Each button gets a hold of its own.
 TEST_F(KdeDesktopOverWindow, HeldSpacePassesRightAndMiddleClicksAndTheWheel) {
-    using Button = WaylandSession::Button;
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    const struct {
-        const char* what;
-        std::function<bool()> act;
-        QString reported;
-    } cases[] = {
-        {"right click", [&] { return session.click(target, Button::right); },
-         QStringLiteral("button 3 press")},
-        {"middle click", [&] { return session.click(target, Button::middle); },
-         QStringLiteral("button 2 press")},
-        {"wheel", [&] { return session.scroll(target, 1); }, QStringLiteral("wheel down")},
-    };
-    for (const auto& c : cases) {
+    for (const OtherInput& input : otherButtonsAndTheWheel(target)) {
         // A stroke gives the overlay the keyboard, as a user's drag does.
-        ASSERT_TRUE(strokeUntilDrawn(firstOutput)) << c.what << app.log().toStdString();
-        const qsizetype before = window->log().count(c.reported);
+        ASSERT_TRUE(strokeUntilDrawn(firstOutput)) << input.what << app.log().toStdString();
         ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
-        EXPECT_TRUE(XSession::waitUntil(
-            [&] { return c.act() && window->log().count(c.reported) > before; }, 20s, 500ms))
-            << c.what << " did not reach the window: " << window->log().toStdString();
+        expectReaches(input, *window);
         ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
     }
     EXPECT_TRUE(app.isRunning()) << app.log().toStdString();

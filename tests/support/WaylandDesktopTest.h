@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace markora::testing {
 
@@ -51,28 +52,59 @@ protected:
             20s, 500ms);
     }
 
-    // Right and middle clicks and a turn of the wheel at `target`, each repeated until
-    // `window` (a test window reporting what it receives) reports it.
-    void expectOtherButtonsAndTheWheelReach(const ChildProcess& window, QPoint target) {
+    // `markora --toggle` twice: overlay and toolbar gone (nothing red in the toolbar's band or
+    // in `drawingArea`), then the toolbar back.
+    void expectToggleSwitchesOffAndOnAgain(const ChildProcess& app, const QRect& drawingArea) {
         using namespace std::chrono_literals;
+        QByteArray said;
+        ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0)
+            << said.toStdString();
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] {
+                const QImage screen = session.grabScreen();
+                return redPixelCount(screen, toolbarBand) == 0 &&
+                       redPixelCount(screen, drawingArea) == 0;
+            },
+            20s, 100ms))
+            << "overlay and toolbar hidden\n"
+            << app.log().toStdString();
+        ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0)
+            << said.toStdString();
+        EXPECT_TRUE(eventuallyRed(toolbarBand, 10)) << app.log().toStdString();
+    }
+
+    // Right and middle clicks and a turn of the wheel at `target`, and what a test window
+    // reports of each.
+    struct OtherInput {
+        const char* what;
+        std::function<bool()> act;
+        QString reported;
+    };
+    std::vector<OtherInput> otherButtonsAndTheWheel(QPoint target) {
         using Button = WaylandSession::Button;
-        const struct {
-            const char* what;
-            std::function<bool()> act;
-            QString reported;
-        } cases[] = {
-            {"right click", [&] { return session.click(target, Button::right); },
+        return {
+            {"right click", [this, target] { return session.click(target, Button::right); },
              QStringLiteral("button 3 press")},
-            {"middle click", [&] { return session.click(target, Button::middle); },
+            {"middle click", [this, target] { return session.click(target, Button::middle); },
              QStringLiteral("button 2 press")},
-            {"wheel", [&] { return session.scroll(target, 1); }, QStringLiteral("wheel down")},
+            {"wheel", [this, target] { return session.scroll(target, 1); },
+             QStringLiteral("wheel down")},
         };
-        for (const auto& c : cases) {
-            const qsizetype before = window.log().count(c.reported);
-            EXPECT_TRUE(XSession::waitUntil(
-                [&] { return c.act() && window.log().count(c.reported) > before; }, 20s, 500ms))
-                << c.what << " did not reach the window: " << window.log().toStdString();
-        }
+    }
+
+    // Repeats `input` until `window` (a test window reporting what it receives) reports it.
+    static void expectReaches(const OtherInput& input, const ChildProcess& window) {
+        using namespace std::chrono_literals;
+        const qsizetype before = window.log().count(input.reported);
+        EXPECT_TRUE(XSession::waitUntil(
+            [&] { return input.act() && window.log().count(input.reported) > before; }, 20s,
+            500ms))
+            << input.what << " did not reach the window: " << window.log().toStdString();
+    }
+
+    void expectOtherButtonsAndTheWheelReach(const ChildProcess& window, QPoint target) {
+        for (const OtherInput& input : otherButtonsAndTheWheel(target))
+            expectReaches(input, window);
     }
 
     WaylandSession session;
