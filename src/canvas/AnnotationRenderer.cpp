@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTextDocument>
@@ -27,6 +28,8 @@ constexpr qreal shadowBlurRadius = 3;
 constexpr qreal shadowMargin = 2 * shadowBlurRadius + shadowOffsetDown + 1;
 // Antialiased edges reach a little beyond the geometry.
 constexpr qreal antialiasMargin = 2;
+// The length of stroke one box of a freehand cover holds.
+constexpr qreal coverPieceLength = 64;
 // A step's number is this high for its disc's radius (as the font's pixel size).
 constexpr qreal stepDigitHeight = 1.15;
 
@@ -135,6 +138,32 @@ bool isSinglePoint(const QPainterPath& path) {
     return true;
 }
 
+bool segmentNear(QPointF a, QPointF b, const QRectF& near) {
+    return std::max(a.x(), b.x()) >= near.left() && std::min(a.x(), b.x()) <= near.right() &&
+           std::max(a.y(), b.y()) >= near.top() && std::min(a.y(), b.y()) <= near.bottom();
+}
+
+// Around a region, where a part of a stroke of this width must lie to change its pixels.
+QRectF nearRegion(const QRectF& region, qreal width) {
+    const qreal reach = width / 2 + 2 * antialiasMargin;
+    return region.adjusted(-reach, -reach, reach, reach);
+}
+
+// The smooth curve of one width: its samples stroked as one path with round caps and joins.
+void strokeCurve(QPainter& painter, const QPainterPath& path, qreal width, const QColor& color) {
+    if (path.elementCount() > 0 && isSinglePoint(path)) {
+        // Qt strokes nothing for a path of zero length; round caps on it make a dot.
+        const QPointF p = path.elementAt(0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(p, width / 2, width / 2);
+        return;
+    }
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
 } // namespace
 
 void useCanvasCoordinates(QPainter& painter, qreal canvasHeight) {
@@ -156,30 +185,80 @@ qreal strokeWidth(const Annotation& a) {
     return a.tool == Tool::highlighter ? a.lineWidth * highlighterWidthFactor : a.lineWidth;
 }
 
-void strokePolylinePath(QPainter& painter, const QPainterPath& path, qreal width,
-                        const QColor& color) {
-    if (path.elementCount() > 0 && isSinglePoint(path)) {
-        // Qt strokes nothing for a path of zero length (it even drops the repeated point);
-        // round caps on it make a dot.
-        const QPointF p = path.elementAt(0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(p, width / 2, width / 2);
-        return;
-    }
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-}
-
 void strokePolyline(QPainter& painter, std::span<const QPointF> points, qreal width,
-                    const QColor& color) {
+                    const QColor& color, const QRectF& near) {
     if (points.size() < 2)
         return;
-    QPainterPath path(points.front());
-    for (std::size_t i = 1; i < points.size(); ++i)
-        path.lineTo(points[i]);
-    strokePolylinePath(painter, path, width, color);
+    if (color.alpha() == 255) {
+        strokeOpaquePolyline(painter, points, 0, width, color, near);
+        return;
+    }
+    // Drawn opaque into a picture of its own, then laid on at the colour's alpha: where the
+    // segments and discs overlap, the stroke keeps one alpha, as a single outline would.
+    const QRectF reach = near.isNull() ? QRectF() : nearRegion(near, width);
+    QRectF area = freehandBounds(points, width);
+    if (!near.isNull())
+        area = area.intersected(reach);
+    const QTransform toDevice = painter.deviceTransform();
+    QRect device = toDevice.mapRect(area).toAlignedRect().intersected(
+        QRect(0, 0, painter.device()->width(), painter.device()->height()));
+    if (painter.hasClipping())
+        device = device.intersected(toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect());
+    if (device.isEmpty())
+        return;
+    QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        layerPainter.setTransform(toDevice * QTransform::fromTranslate(-device.x(), -device.y()));
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        strokeOpaquePolyline(layerPainter, points, 0, width, opaque, near);
+    }
+    const qreal dpr = painter.device()->devicePixelRatio();
+    layer.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * layerOpacity(color.alpha()));
+    painter.drawImage(QPointF(device.topLeft()) / dpr, layer);
+    painter.restore();
+}
+
+void strokeOpaquePolyline(QPainter& painter, std::span<const QPointF> points, std::size_t from,
+                          qreal width, const QColor& color, const QRectF& near) {
+    if (points.size() < 2 || from >= points.size())
+        return;
+    const QRectF reach = near.isNull() ? QRectF() : nearRegion(near, width);
+    const QPen segmentPen(color, width, Qt::SolidLine, Qt::FlatCap);
+    const qreal radius = width / 2;
+    painter.save();
+    painter.setBrush(color);
+    const auto disc = [&](QPointF centre) {
+        if (!reach.isNull() && !reach.contains(centre))
+            return;
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(centre, radius, radius);
+    };
+    if (from == 0)
+        disc(points.front());
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < points.size(); ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        // A repeated point adds no segment: its disc is already there.
+        if (a != b && (reach.isNull() || segmentNear(a, b, reach))) {
+            painter.setPen(segmentPen);
+            painter.drawLine(a, b);
+        }
+        disc(b);
+    }
+    painter.restore();
+}
+
+qreal layerOpacity(int alpha) {
+    // The raster engine scales an opacity of n/256 to (n × 255) >> 8 of 255: this n gives
+    // the alpha itself.
+    return std::min((alpha * 256 + 254) / 255, 256) / 256.0;
 }
 
 bool isPlainFreehand(const Annotation& a) {
@@ -199,25 +278,19 @@ StrokeSamples freehandSamples(const Annotation& a) {
     return samples;
 }
 
-bool segmentNear(QPointF a, QPointF b, const QRectF& near) {
-    return std::max(a.x(), b.x()) >= near.left() && std::min(a.x(), b.x()) <= near.right() &&
-           std::max(a.y(), b.y()) >= near.top() && std::min(a.y(), b.y()) <= near.bottom();
-}
-
 } // namespace
 
 void drawFreehand(QPainter& painter, const Annotation& a, const QColor& color, const QRectF& near) {
     if (a.points.size() < 2)
         return;
-    if (isPlainFreehand(a) && near.isNull()) {
-        strokePolyline(painter, a.points, strokeWidth(a), color);
+    const qreal width = strokeWidth(a);
+    if (isPlainFreehand(a)) {
+        strokePolyline(painter, a.points, width, color, near);
         return;
     }
-    const qreal width = strokeWidth(a);
     const StrokeSamples samples = freehandSamples(a);
     const std::vector<QPointF>& points = samples.points;
-    const qreal reach = width / 2 + 2 * antialiasMargin;
-    const QRectF around = near.adjusted(-reach, -reach, reach, reach);
+    const QRectF around = near.isNull() ? QRectF() : nearRegion(near, width);
     const auto wanted = [&](std::size_t i) {
         return near.isNull() || segmentNear(points[i - 1], points[i], around);
     };
@@ -236,7 +309,7 @@ void drawFreehand(QPainter& painter, const Annotation& a, const QColor& color, c
             path.lineTo(points[i]);
             inRun = true;
         }
-        strokePolylinePath(painter, path, width, color);
+        strokeCurve(painter, path, width, color);
         return;
     }
 
@@ -452,6 +525,49 @@ QRectF freehandBounds(std::span<const QPointF> points, qreal strokeWidth) {
         return {};
     const qreal pad = strokeWidth / 2 + antialiasMargin;
     return pointsBox(points).adjusted(-pad, -pad, pad, pad);
+}
+
+std::vector<QRectF> freehandCover(std::span<const QPointF> points, qreal strokeWidth) {
+    std::vector<QRectF> cover;
+    if (points.empty())
+        return cover;
+    const qreal pad = strokeWidth / 2 + antialiasMargin;
+    const auto box = [pad](QPointF a, QPointF b) {
+        return QRectF(QPointF(std::min(a.x(), b.x()) - pad, std::min(a.y(), b.y()) - pad),
+                      QPointF(std::max(a.x(), b.x()) + pad, std::max(a.y(), b.y()) + pad));
+    };
+    // Short segments share a box until it holds `coverPieceLength` of stroke; a longer segment
+    // gets boxes of its own, one for each piece of that length along it.
+    QRectF run = box(points.front(), points.front());
+    qreal runLength = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        const qreal length = QLineF(a, b).length();
+        if (length <= coverPieceLength) {
+            if (runLength + length > coverPieceLength) {
+                cover.push_back(run);
+                run = box(a, a);
+                runLength = 0;
+            }
+            run = run.united(box(a, b));
+            runLength += length;
+            continue;
+        }
+        if (runLength > 0)
+            cover.push_back(run);
+        const int pieces = int(std::ceil(length / coverPieceLength));
+        QPointF from = a;
+        for (int k = 1; k <= pieces; ++k) {
+            const QPointF to = k == pieces ? b : a + (b - a) * (qreal(k) / pieces);
+            cover.push_back(box(from, to));
+            from = to;
+        }
+        run = box(b, b);
+        runLength = 0;
+    }
+    cover.push_back(run);
+    return cover;
 }
 
 } // namespace markora

@@ -27,13 +27,23 @@ void drawAnnotation(QPainter& painter, const Annotation& annotation);
 // Draws `annotations` in order, the first at the bottom.
 void drawAnnotations(QPainter& painter, std::span<const Annotation> annotations);
 
-// One open path through `points` (nothing for fewer than two), stroked once with round caps and
-// joins, so that the segments of a stroke never darken each other where they overlap.
+// One open stroke through `points` (nothing for fewer than two) with round caps and joins:
+// flat-capped segments with a disc at every point. Qt's raster engine draws such a segment
+// along its length but rasterises a stroked path's outline over its whole bounding box, so a
+// long diagonal segment costs a path hundreds of times more. A translucent colour is drawn
+// opaque into a picture of its own and laid on at its alpha, so that the parts never darken
+// each other where they overlap. With a `near` rectangle only the parts that can reach into
+// it are drawn, for a repaint clipped to it.
 void strokePolyline(QPainter& painter, std::span<const QPointF> points, qreal width,
-                    const QColor& color);
-// The same stroke for a path that may hold several open runs of one polyline.
-void strokePolylinePath(QPainter& painter, const QPainterPath& path, qreal width,
-                        const QColor& color);
+                    const QColor& color, const QRectF& near = {});
+// The same stroke in an opaque colour from points[from] on: the segment that ends there and
+// each later one, each followed by the disc at its end (and the first point's disc when
+// `from` is 0), drawn straight onto the painter. A stroke grown this way batch by batch is the
+// stroke drawn whole.
+void strokeOpaquePolyline(QPainter& painter, std::span<const QPointF> points, std::size_t from,
+                          qreal width, const QColor& color, const QRectF& near = {});
+// The painter opacity that lays a picture drawn opaque on at `alpha` (0–255) exactly.
+qreal layerOpacity(int alpha);
 
 // Whether a pen or highlighter mark is straight segments of one width (a mouse's stroke without
 // smoothing), drawn by `strokePolyline`; marks with pressure or smoothing are drawn by
@@ -71,5 +81,9 @@ bool isLightColor(const QColor& color);
 QRectF annotationBounds(const Annotation& annotation);
 // The same for a part of a freehand stroke of the given stroke width.
 QRectF freehandBounds(std::span<const QPointF> points, qreal strokeWidth);
+// Rectangles that together contain every pixel of the straight segments through `points`:
+// boxes along the stroke, so that a long diagonal segment is not repainted as the whole
+// rectangle it spans. They may overlap.
+std::vector<QRectF> freehandCover(std::span<const QPointF> points, qreal strokeWidth);
 
 } // namespace markora

@@ -26,31 +26,6 @@ QImage blankImage(QSize size, qreal dpr) {
     return image;
 }
 
-// Stroking a long freehand mark costs time in proportion to its points. Around a small region
-// only the segments that come near it can change its pixels: the others are left out, and the
-// ends of the runs that remain lie far enough outside that their caps do not show.
-QPainterPath segmentsNear(const std::vector<QPointF>& points, const QRectF& region, qreal reach) {
-    const QRectF near = region.adjusted(-reach, -reach, reach, reach);
-    QPainterPath path;
-    bool inRun = false;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const QPointF a = points[i - 1];
-        const QPointF b = points[i];
-        const bool touches =
-            std::max(a.x(), b.x()) >= near.left() && std::min(a.x(), b.x()) <= near.right() &&
-            std::max(a.y(), b.y()) >= near.top() && std::min(a.y(), b.y()) <= near.bottom();
-        if (!touches) {
-            inRun = false;
-            continue;
-        }
-        if (!inRun)
-            path.moveTo(a);
-        path.lineTo(b);
-        inRun = true;
-    }
-    return path;
-}
-
 } // namespace
 
 QImage CanvasFrame::paintFull(std::span<const Annotation> committed, const Annotation* inProgress,
@@ -93,7 +68,7 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
         return m_frame;
     }
 
-    QRectF dirty = followMark(inProgress);
+    std::vector<QRectF> dirty = followMark(inProgress);
     if (store.revision() != m_revision) {
         QRectF changed;
         const bool followed =
@@ -104,16 +79,21 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
             paintFrameFromLayer(inProgress);
             return m_frame;
         }
-        dirty = dirty.united(changed);
+        dirty.push_back(changed);
     }
-    if (dirty == QRectF(QPointF(0, 0), QSizeF(m_size)))
+    const QRectF whole(QPointF(0, 0), QSizeF(m_size));
+    if (std::find(dirty.begin(), dirty.end(), whole) != dirty.end()) {
         paintFrameFromLayer(inProgress);
-    else
-        repaintRegion(dirty, inProgress);
+        return m_frame;
+    }
+    // Each area is restored from the layer before the mark is laid on it again, so areas
+    // that overlap are not painted twice over.
+    for (const QRectF& area : dirty)
+        repaintRegion(area, inProgress);
     return m_frame;
 }
 
-QRectF CanvasFrame::followMark(const Annotation* mark) {
+std::vector<QRectF> CanvasFrame::followMark(const Annotation* mark) {
     static const std::vector<QPointF> noPoints;
     const std::vector<QPointF>& points = mark ? mark->points : noPoints;
     const bool sameMark = mark && m_shown && m_shown->id == mark->id() &&
@@ -137,16 +117,15 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
         m_shown->pointCount = points.size();
         m_shown->lastPoint = points.back();
         m_shown->bounds = m_shown->bounds.united(changed);
-        return changed;
+        return {changed};
     }
     if (grown) {
         strokeOntoMarkLayer(points, m_shown->pointCount, *mark);
         const auto tail = std::span(points).subspan(m_shown->pointCount - 1);
-        const QRectF tailBounds = freehandBounds(tail, strokeWidth(*mark));
         m_shown->pointCount = points.size();
         m_shown->lastPoint = points.back();
-        m_shown->bounds = m_shown->bounds.united(tailBounds);
-        return tailBounds;
+        m_shown->bounds = m_shown->bounds.united(freehandBounds(tail, strokeWidth(*mark)));
+        return freehandCover(tail, strokeWidth(*mark));
     }
 
     QRectF dirty = m_shown ? m_shown->bounds : QRectF();
@@ -157,7 +136,7 @@ QRectF CanvasFrame::followMark(const Annotation* mark) {
         dirty = dirty.united(annotationBounds(*mark));
     }
     remember(mark);
-    return dirty;
+    return {dirty};
 }
 
 namespace {
@@ -186,27 +165,11 @@ void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, std::size
         m_markArea |= toDeviceRect(annotationBounds(mark));
         return;
     }
+    // The new segments and discs go on top of those drawn, as the whole stroke is drawn.
+    const std::size_t from = shown <= 1 ? 0 : shown;
     const qreal width = strokeWidth(mark);
-    const QColor opaque = markLayerColor(mark);
-    // The new segments in pieces of at most `pieceLength` points of length, each stroked with
-    // the segment before it, whose join with it then covers what one stroked path would. One
-    // path of many long segments that cross costs the rasteriser far more than its pieces;
-    // short segments go together, as each stroke has a cost of its own.
-    constexpr qreal pieceLength = 256;
-    std::size_t next = std::max<std::size_t>(shown, 1);
-    while (next < points.size()) {
-        std::size_t end = next + 1;
-        qreal length = QLineF(points[next - 1], points[next]).length();
-        while (end < points.size() && length < pieceLength) {
-            length += QLineF(points[end - 1], points[end]).length();
-            ++end;
-        }
-        const std::size_t from = next >= 2 ? next - 2 : 0;
-        const auto piece = points.subspan(from, end - from);
-        strokePolyline(painter, piece, width, opaque);
-        m_markArea |= toDeviceRect(freehandBounds(piece, width));
-        next = end;
-    }
+    strokeOpaquePolyline(painter, points, from, width, markLayerColor(mark));
+    m_markArea |= toDeviceRect(freehandBounds(points.subspan(from > 0 ? from - 1 : 0), width));
 }
 
 void CanvasFrame::redrawMarkLayer(const QRectF& canvasRect, const Annotation& mark) {
@@ -238,12 +201,10 @@ void CanvasFrame::drawMarkLayer(QPainter& painter, const QRect& device,
     const QRect area = device.intersected(m_markArea);
     if (area.isEmpty())
         return;
-    // The raster engine scales an opacity of n/256 to (n × 255) >> 8 of 255: this n gives the
-    // stroke colour's own alpha, as a stroke in that colour would have it.
+    // A plain stroke's layer is opaque: it shows at the stroke colour's own alpha.
     const int alpha = isPlainFreehand(mark) ? strokeColor(mark).alpha() : 255;
-    const int n = std::min((alpha * 256 + 254) / 255, 256);
     painter.save();
-    painter.setOpacity(n / 256.0);
+    painter.setOpacity(layerOpacity(alpha));
     painter.drawImage(QRectF(QPointF(area.topLeft()) / m_dpr, QSizeF(area.size()) / m_dpr),
                       m_markLayer, QRectF(area));
     painter.restore();
@@ -333,12 +294,9 @@ void CanvasFrame::repaintLayerRegion(const QRectF& canvasRect, std::span<const A
         if (!m_bounds[i].intersects(region))
             continue;
         const Annotation& mark = marks[i];
-        if (isFreehand(mark.tool) && !isPlainFreehand(mark)) {
+        if (isFreehand(mark.tool)) {
+            // Long strokes are many segments: only those that reach the region are drawn.
             drawFreehand(painter, mark, strokeColor(mark), region);
-        } else if (isFreehand(mark.tool)) {
-            const qreal width = strokeWidth(mark);
-            strokePolylinePath(painter, segmentsNear(mark.points, region, width / 2 + 4), width,
-                               strokeColor(mark));
         } else {
             drawAnnotation(painter, mark);
         }
@@ -383,7 +341,7 @@ void CanvasFrame::repaintRegion(const QRectF& canvasRect, const Annotation* mark
     const QRect device = toDeviceRect(canvasRect);
     if (device.isEmpty())
         return;
-    m_lastRepainted = device;
+    m_lastRepainted |= device;
 
     const int bytesPerPixel = 4;
     for (int y = device.top(); y <= device.bottom(); ++y) {

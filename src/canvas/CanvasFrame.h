@@ -24,14 +24,18 @@ class AnnotationStore;
 // A freehand mark in progress is kept on a layer of its own, opaque, to which only its new
 // segments are added; the frame shows that layer at the stroke's opacity. An event thus costs
 // the same however long the stroke is, and a translucent stroke never darkens where its
-// segments meet or cross. Its antialiased edges may differ slightly from one stroked path
-// where segments meet; once committed, the mark is one path on the committed layer.
+// segments meet or cross. Its segments and discs are drawn as the committed mark's are, so
+// that the stroke does not change when it is released (an opaque one may differ by a step of
+// rounding in an antialiased pixel, where it was laid on the marks below in one go).
 // A change of the store costs about what the changed mark covers: an added mark is painted
 // onto the layer, a removed one is repainted over only from the marks that reach its area,
 // a clear is a fill (and the cleared layer is kept for the undo that brings it back).
 // A freehand mark with pressure or smoothing is redrawn whole over the area each new point
 // changes, so that it shows as it will once committed.
-// Without a freehand mark in progress the result is pixel for pixel what `paintFull` produces.
+// Without a freehand mark in progress the result is what `paintFull` produces, pixel for
+// pixel but for the antialiased edges of straight freehand segments repainted only where they
+// cross a region: the raster engine clips such a segment to the region, which moves its edge
+// by at most a few steps of 255.
 class CanvasFrame {
 public:
     // Brings the frame up to date and returns it: `size` points at `dpr`, transparent where
@@ -44,8 +48,8 @@ public:
     static QImage paintFull(std::span<const Annotation> committed, const Annotation* inProgress,
                             QSize size, qreal dpr);
 
-    // Times the committed layer was repainted, and the region (device pixels) the last
-    // `render` repainted; for tests.
+    // Times the committed layer was repainted, and the bounding rectangle (device pixels) of
+    // what the last `render` repainted; for tests.
     int layerPaintCount() const { return m_layerPaints; }
     QRect lastRepaintedRect() const { return m_lastRepainted; }
 
@@ -61,9 +65,9 @@ private:
     };
 
     void paintLayer(const AnnotationStore& store);
-    // Brings the layer of the mark in progress up to date; returns the area (canvas
+    // Brings the layer of the mark in progress up to date; returns the areas (canvas
     // coordinates) where the mark's picture changed.
-    QRectF followMark(const Annotation* inProgress);
+    std::vector<QRectF> followMark(const Annotation* inProgress);
     // Strokes the segments that end at points[shown] and after onto the mark's layer.
     void strokeOntoMarkLayer(std::span<const QPointF> points, std::size_t shown,
                              const Annotation& mark);

@@ -111,6 +111,73 @@ TEST(AnnotationRendering, OverlappingSegmentsOfOneStrokeDoNotDarken) {
     EXPECT_NEAR(at(image, 200, 205).alphaF(), 0.45, 0.01);
 }
 
+TEST(AnnotationRendering, ATranslucentStrokeLiesWhereItsPointsAreAtEveryPixelRatio) {
+    // Drawn opaque on a picture of its own and laid on: the picture must sit where the
+    // stroke is, in device pixels.
+    const Annotation mark = make(Tool::highlighter, {{100, 200}, {300, 200}, {300, 300}}, 4);
+    for (const qreal dpr : {1.0, 2.0}) {
+        const QImage image =
+            CanvasFrame::paintFull(std::span(&mark, 1), nullptr, QSize(600, canvasHeight), dpr);
+        const auto alphaAt = [&](qreal x, qreal y) {
+            return image.pixelColor(int(x * dpr), int((canvasHeight - y) * dpr)).alphaF();
+        };
+        EXPECT_NEAR(alphaAt(105, 200), 0.45, 0.01) << dpr;
+        EXPECT_NEAR(alphaAt(300, 295), 0.45, 0.01) << dpr;
+        EXPECT_EQ(alphaAt(200, 211), 0) << dpr;
+        EXPECT_EQ(alphaAt(311, 250), 0) << dpr;
+        EXPECT_EQ(alphaAt(89, 200), 0) << dpr;
+    }
+}
+
+TEST(AnnotationRendering, AStrokesCoverHoldsEveryPixelItPaintsAndHugsLongSegments) {
+    std::vector<QPointF> steps;
+    for (int i = 0; i < 40; ++i)
+        steps.emplace_back(100 + i * 7, 150 + (i % 2) * 9);
+    std::vector<QPointF> mixed = steps;
+    mixed.insert(mixed.end(), {{580, 390}, {20, 10}, {25, 14}, {30, 11}, {560, 200}});
+    const struct {
+        const char* name;
+        std::vector<QPointF> points;
+    } strokes[] = {
+        {"a jump across the canvas", {{20, 30}, {580, 370}}},
+        {"small steps", steps},
+        {"steps and jumps", mixed},
+        {"one point twice", {{100, 100}, {100, 100}}},
+    };
+    for (const auto& stroke : strokes) {
+        for (const qreal width : {2.0, 18.0}) {
+            QImage image(600, canvasHeight, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                useCanvasCoordinates(painter, canvasHeight);
+                strokePolyline(painter, stroke.points, width, Qt::red);
+            }
+            QRegion cover;
+            for (const QRectF& r : freehandCover(stroke.points, width))
+                cover += QRectF(r.x(), canvasHeight - r.bottom(), r.width(), r.height())
+                             .toAlignedRect();
+            int painted = 0, outside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 0)
+                        continue;
+                    ++painted;
+                    outside += !cover.contains(QPoint(x, y));
+                }
+            }
+            EXPECT_GT(painted, 0) << stroke.name;
+            EXPECT_EQ(outside, 0) << stroke.name << ", width " << width;
+        }
+    }
+    // The jump's boxes together are a small part of the rectangle it spans.
+    qreal area = 0;
+    for (const QRectF& r : freehandCover(strokes[0].points, 4))
+        area += r.width() * r.height();
+    const QRectF bounds = freehandBounds(strokes[0].points, 4);
+    EXPECT_LT(area, bounds.width() * bounds.height() / 5);
+}
+
 TEST(AnnotationRendering, APenClickDrawsNothingAndUnfinishedTwoPointMarksADot) {
     EXPECT_TRUE(isEmpty(render(make(Tool::pen, {{100, 100}}))));
     EXPECT_TRUE(covered(render(make(Tool::line, {{100, 100}})), 100, 100));
