@@ -2,6 +2,7 @@
 
 #include "canvas/AnnotationRenderer.h"
 #include "model/AnnotationStore.h"
+#include "platform/ZeroPageImage.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -19,11 +20,9 @@ bool isFreehand(Tool tool) {
     return tool == Tool::pen || tool == Tool::highlighter;
 }
 
+// Pages of a layer that no mark touches are never taken.
 QImage blankImage(QSize size, qreal dpr) {
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    return image;
+    return platform::zeroPageImage(size * dpr, dpr);
 }
 
 } // namespace
@@ -60,7 +59,7 @@ const QImage& CanvasFrame::render(const AnnotationStore& store, const Annotation
         m_size = size;
         m_dpr = dpr;
         paintLayer(store);
-        m_markLayer = blankImage(size, dpr);
+        m_markLayer = QImage();
         m_markArea = {};
         m_shown.reset();
         followMark(inProgress);
@@ -157,6 +156,7 @@ void CanvasFrame::strokeOntoMarkLayer(std::span<const QPointF> points, std::size
                                       const Annotation& mark) {
     if (points.size() < 2 || shown >= points.size())
         return;
+    ensureMarkLayer();
     QPainter painter(&m_markLayer);
     useCanvasCoordinates(painter, m_size.height());
     if (!isPlainFreehand(mark)) {
@@ -176,6 +176,7 @@ void CanvasFrame::redrawMarkLayer(const QRectF& canvasRect, const Annotation& ma
     const QRect device = toDeviceRect(canvasRect);
     if (device.isEmpty())
         return;
+    ensureMarkLayer();
     const int bytesPerPixel = 4;
     for (int y = device.top(); y <= device.bottom(); ++y)
         std::memset(m_markLayer.scanLine(y) + device.left() * bytesPerPixel, 0,
@@ -188,11 +189,14 @@ void CanvasFrame::redrawMarkLayer(const QRectF& canvasRect, const Annotation& ma
     m_markArea |= device;
 }
 
+void CanvasFrame::ensureMarkLayer() {
+    if (m_markLayer.isNull())
+        m_markLayer = platform::zeroPageImage(m_size * m_dpr, m_dpr);
+}
+
 void CanvasFrame::clearMarkLayer() {
-    const int bytesPerPixel = 4;
-    for (int y = m_markArea.top(); y <= m_markArea.bottom(); ++y)
-        std::memset(m_markLayer.scanLine(y) + m_markArea.left() * bytesPerPixel, 0,
-                    std::size_t(m_markArea.width()) * bytesPerPixel);
+    // Between strokes the layer holds nothing worth its memory.
+    m_markLayer = QImage();
     m_markArea = {};
 }
 
@@ -249,13 +253,8 @@ bool CanvasFrame::followStoreChange(const AnnotationStore& store, QRectF& change
     }
     case Kind::replaced:
         if (marks.empty()) {
-            // A fresh picture of this size costs more in page faults than the fill; the
-            // one kept from before, if any, is reused.
-            std::swap(m_layer, m_clearedLayer);
-            if (m_layer.size() == m_clearedLayer.size())
-                m_layer.fill(Qt::transparent);
-            else
-                m_layer = blankImage(m_size, m_dpr);
+            // A fresh picture takes memory only where marks are drawn again.
+            m_clearedLayer = std::exchange(m_layer, blankImage(m_size, m_dpr));
             m_clearedBounds = std::exchange(m_bounds, {});
             m_clearedMarks = change.previous;
         } else if (!m_clearedLayer.isNull() && m_bounds.empty() && marks == m_clearedMarks) {

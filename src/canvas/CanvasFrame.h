@@ -73,6 +73,9 @@ private:
                              const Annotation& mark);
     // Clears the area of the mark layer and draws it again from the whole mark.
     void redrawMarkLayer(const QRectF& canvasRect, const Annotation& mark);
+    // The layer of the mark in progress exists only while there is one: its pages are
+    // taken as it is drawn on, and given back when it is cleared.
+    void ensureMarkLayer();
     void clearMarkLayer();
     void drawMarkLayer(QPainter& painter, const QRect& device, const Annotation& mark) const;
     // Follows the store's last change on the layer; false when only a full repaint can.

@@ -20,7 +20,12 @@ QByteArray encodeImage(const QImage& image, const char* format) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format).write(image))
+    QImageWriter writer(&buffer, format);
+    // The clipboard holds the encoding until another copy replaces it: an uncompressed TIFF
+    // of a screen is as large as its pixels, an LZW one a fraction of that.
+    if (qstrcmp(format, "tiff") == 0)
+        writer.setCompression(1);
+    if (!writer.write(image))
         return {};
     return data;
 }

@@ -64,6 +64,28 @@ TEST(ClipboardImage, OpaqueAndTranslucentCapturesDecodeToTheSamePixels) {
         << "opaque pictures are stored without alpha";
 }
 
+// The clipboard keeps its encodings until the next copy: a screen's TIFF must not be as
+// large as its pixels.
+TEST(ClipboardImage, AScreensTiffIsCompressedWithoutLosingAPixel) {
+    QImage screen(640, 400, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(QColor(246, 245, 244));
+    QPainter painter(&screen);
+    painter.fillRect(0, 0, 640, 32, QColor(48, 48, 48));
+    painter.fillRect(40, 60, 300, 200, Qt::white);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 8; ++line)
+        painter.drawText(50, 90 + line * 20, QStringLiteral("Quarterly figures, line %1").arg(line));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(230, 30, 40), 4));
+    painter.drawLine(100, 300, 600, 120);
+    painter.end();
+
+    const QByteArray tiff = encodeImage(screen, "tiff");
+    EXPECT_LT(tiff.size(), screen.sizeInBytes() / 4);
+    EXPECT_EQ(QImage::fromData(tiff).convertToFormat(QImage::Format_ARGB32),
+              screen.convertToFormat(QImage::Format_ARGB32));
+}
+
 // Whatever the picture's pixel format, both ways of writing a PNG decode to its pixels.
 TEST(PngEncoding, EveryPixelFormatDecodesToTheSamePixels) {
     QImage source(37, 23, QImage::Format_ARGB32); // an odd width: rows are not word multiples
