@@ -7,6 +7,7 @@
 #   bench/soak.sh                      the full run: 10 rounds, 10,000 strokes in all
 #   SOAK_ROUNDS=3 bench/soak.sh        a shorter run, counts scaled down
 #   SOAK_BUILD=build-tests bench/soak.sh   the sanitized build of ./scripts/test.sh
+#   SOAK_MAPPINGS=1 bench/soak.sh      also the mappings holding the most memory, each round
 #
 # Per round: 1,000 strokes (the display cleared every 250), 100 undo/redo, 10 captures,
 # 5 display changes, 20 toggles. Goal: no crash, growth <= 10 % after warm-up, X resources
@@ -73,6 +74,14 @@ done
 sleep 1
 
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app/status"; }
+# The mappings that hold the most resident memory (kB), for SOAK_MAPPINGS=1.
+mappings() {
+    [ -n "${SOAK_MAPPINGS:-}" ] || return 0
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 == "" ? "[anonymous]" : $6 }
+         /^Rss:/ { rss[name] += $2 }
+         END { for (n in rss) printf "       %8d  %s\n", rss[n], n }' "/proc/$app/smaps" |
+        sort -rn | head -6 || true # head leaves sort's output unread
+}
 # Windows, pixmaps and other resources our client holds, as the X server counts them.
 xresources() {
     xrestop -b -m 1 2>/dev/null | awk -v pid="$app" '
@@ -145,6 +154,7 @@ for ((r = 1; r <= rounds; r++)); do
     now_rss=$(rss)
     now_x=$(xresources)
     printf '%5d  %10s  %s\n' "$r" "$now_rss" "$now_x"
+    mappings
     if [ $r -eq 1 ]; then warm_rss=$now_rss; warm_x=$now_x; fi
 done
 end_rss=$(rss)

@@ -5,6 +5,7 @@
 #include "desktop/MoveToApplications.h"
 #include "model/ToolController.h"
 #include "platform/DisplaySession.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -113,6 +114,8 @@ int main(int argc, char* argv[]) {
     case markora::CommandLineRequest::Kind::run:
         break;
     }
+
+    markora::platform::returnLargeBlocksToTheSystem();
 
     // Read once and dropped, so that nothing this process starts inherits it.
     const QByteArray handOverSecret = qgetenv(markora::platform::relaunchVariable);
