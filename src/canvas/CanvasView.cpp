@@ -422,24 +422,40 @@ void CanvasView::updateCursor() {
 void CanvasView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    handQueuedMotionsOver();
     pointerDown(toCanvasPoint(event->position()));
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton))
         return QWidget::mouseMoveEvent(event);
-    pointerDragged(toCanvasPoint(event->position()), event->modifiers());
+    // Motions that queued up in a busy moment reach the canvas together, after the last of
+    // them: one append and one repaint request. A motion that comes alone goes on at the
+    // next turn of the event loop.
+    if (m_queuedMotions.empty())
+        QMetaObject::invokeMethod(this, &CanvasView::handQueuedMotionsOver, Qt::QueuedConnection);
+    m_queuedMotions.push_back(toCanvasPoint(event->position()));
+    m_queuedModifiers = event->modifiers();
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
+    handQueuedMotionsOver();
     pointerUp(event->modifiers());
+}
+
+void CanvasView::handQueuedMotionsOver() {
+    if (m_queuedMotions.empty())
+        return;
+    const std::vector<QPointF> motions = std::exchange(m_queuedMotions, {});
+    pointerDragged(motions, m_queuedModifiers);
 }
 
 // --- Tablet ---------------------------------------------------------------------------------
 
 void CanvasView::tabletEvent(QTabletEvent* event) {
+    handQueuedMotionsOver();
     const bool eraserEnd = event->pointerType() == QPointingDevice::PointerType::Eraser;
     const QPointingDevice* device = event->pointingDevice();
     const bool pressure =

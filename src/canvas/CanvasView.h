@@ -173,6 +173,10 @@ private:
     std::function<bool()> m_spacebarPanEnabled;
     std::function<bool()> m_smoothStrokes;
     // What the stylus touching the canvas does; none between touches.
+    // Mouse motions of a drag not yet handed to `pointerDragged`.
+    void handQueuedMotionsOver();
+    std::vector<QPointF> m_queuedMotions;
+    Qt::KeyboardModifiers m_queuedModifiers;
     enum class StylusStroke { none, drawing, erasing };
     StylusStroke m_stylus = StylusStroke::none;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.

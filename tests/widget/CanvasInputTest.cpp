@@ -423,6 +423,30 @@ TEST_F(CanvasInputTest, MouseEventsArriveInCanvasCoordinates) {
     EXPECT_EQ(canvas.toCanvasRect(QRectF(0, 50, 100, 50)), QRectF(0, 500, 100, 50));
 }
 
+TEST_F(CanvasInputTest, MotionsThatQueuedUpReachTheStrokeTogetherAndNoneIsLost) {
+    tools.setTool(Tool::pen);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, 20));
+    const auto move = [this](int x) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(x, 20), QPointF(x, 20), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    };
+    // Handled one after another before the event loop turns, as motions that queued up are.
+    for (int x = 20; x <= 60; x += 10)
+        move(x);
+    ASSERT_TRUE(canvas.inProgress());
+    EXPECT_EQ(canvas.inProgress()->points.size(), 1u) << "handed over after the last of them";
+    QCoreApplication::sendPostedEvents(&canvas);
+    EXPECT_EQ(canvas.inProgress()->points.size(), 6u);
+    // A release that comes before the next turn of the loop loses no motion before it.
+    move(80);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(80, 20));
+    ASSERT_EQ(canvas.store().annotations().size(), 1u);
+    EXPECT_EQ(canvas.store().annotations().front().points,
+              (std::vector<QPointF>{{10, 580}, {20, 580}, {30, 580}, {40, 580}, {50, 580},
+                                    {60, 580}, {80, 580}}));
+}
+
 TEST_F(CanvasInputTest, NumberedStepsGoOnFromTheHighestStepOnTheCanvas) {
     const auto numbers = [this] {
         std::vector<int> shown;
