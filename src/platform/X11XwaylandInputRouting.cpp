@@ -79,10 +79,10 @@ public:
         known->gated = gated;
         known->due = false;
         if (gated && shown) {
-            // A new surface: its first commit waits for Qt's drawing of it, or for a while.
+            // A new surface, shown at once with what it holds; Qt's drawing of it follows.
             known->lastCommit = -spacing;
             known->due = true;
-            known->dueAt = m_clock.elapsed() + firstDrawingWait;
+            known->dueAt = m_clock.elapsed();
             known->draw = true;
             schedule();
         }
@@ -97,7 +97,6 @@ public:
 private:
     // Longer than Mutter takes to handle a commit on a busy machine.
     static constexpr qint64 spacing = 250;
-    static constexpr qint64 firstDrawingWait = 300;
 
     struct Window {
         bool gated = false;

@@ -172,11 +172,7 @@ TEST_F(GnomeDesktopOverWindow, CursorToolPassesEveryButtonAndTheWheel) {
 // gives the window underneath the keyboard, so Space's release goes to it: the overlay takes
 // presses back once Qt reports the keyboard gone (0.4 s after the click), and from then on
 // every drag of the pen draws and none reaches the window.
-// Disabled while a known fault stands: in some runs 9 of the 10 clicks get through, because
-// the window underneath, activated by an earlier click, takes the keyboard while the dash
-// is drawn and Space goes to it (WAYLAND.md, GNOME). Run it with
-// `gnome_e2e_tests --gtest_also_run_disabled_tests`.
-TEST_F(GnomeDesktopOverWindow, DISABLED_HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
+TEST_F(GnomeDesktopOverWindow, HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     int passed = 0;
     for (int round = 0; round < 10; ++round) {
