@@ -23,8 +23,10 @@ std::unique_ptr<WindowInputRegion> createX11WindowInputRegion();
 // Input regions through Qt's window mask, which Qt's Wayland platform sends as the
 // surface's input region.
 std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion();
-// X input shapes for a client of Xwayland on a Wayland desktop, whose compositor routes
-// presses by the shape a window had when it was mapped: a changed shape re-maps the window.
+// X input shapes for a client of Xwayland on a Wayland desktop, whose compositor (Mutter 43)
+// routes presses by the shape only as it stood at the window's first commit after a change:
+// a changed shape re-maps the window, and a window that lets every press through commits
+// only through a gate that re-announces its shape first.
 std::unique_ptr<WindowInputRegion> createXwaylandWindowInputRegion();
 
 } // namespace markora::platform

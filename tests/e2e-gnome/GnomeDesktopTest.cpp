@@ -138,13 +138,8 @@ TEST_F(GnomeDesktopOverWindow, PenDragNeverReachesTheWindowUnderneath) {
     penStrokeDrawsWithoutLeaking(250, app);
 }
 
-// The cursor tool chosen while annotating with the pen. (Started in cursor mode, the overlay
-// took every press in about half of the runs although its input shape was empty: see
-// WAYLAND.md.)
-// Disabled while a known fault stands: in about one run in four only the first click
-// reaches the window and then nothing does, not even motion, though the panel's shape stays
-// empty (WAYLAND.md, GNOME). Run it with `gnome_e2e_tests --gtest_also_run_disabled_tests`.
-TEST_F(GnomeDesktopOverWindow, DISABLED_CursorToolPassesEveryButtonAndTheWheel) {
+// The cursor tool chosen while annotating with the pen.
+TEST_F(GnomeDesktopOverWindow, CursorToolPassesEveryButtonAndTheWheel) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     QByteArray said;
     ASSERT_EQ(
@@ -177,9 +172,7 @@ TEST_F(GnomeDesktopOverWindow, DISABLED_CursorToolPassesEveryButtonAndTheWheel) 
 // gives the window underneath the keyboard, so Space's release goes to it: the overlay takes
 // presses back once Qt reports the keyboard gone (0.4 s after the click), and from then on
 // every drag of the pen draws and none reaches the window.
-// Disabled while a known fault stands: in a clean-clone run 9 of the 10 clicks got through
-// (WAYLAND.md, GNOME). Run it with `gnome_e2e_tests --gtest_also_run_disabled_tests`.
-TEST_F(GnomeDesktopOverWindow, DISABLED_HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
+TEST_F(GnomeDesktopOverWindow, HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     int passed = 0;
     for (int round = 0; round < 10; ++round) {
