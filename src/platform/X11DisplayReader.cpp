@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
@@ -108,6 +107,8 @@ bool DisplayReader::attach(std::size_t bytes) {
     }
     m_memory = static_cast<std::uint8_t*>(memory);
     m_bytes = bytes;
+    // Touches every page now, so that the first read pays no page faults.
+    std::memset(m_memory, 0, m_bytes);
     const std::uint32_t segment = xcb_generate_id(m_connection);
     xcb_generic_error_t* error =
         xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, segment, m_id, 0));
@@ -165,9 +166,6 @@ QImage DisplayReader::read(const QRect& area) {
         for (int x = 0; x < area.width(); ++x)
             to[x] = row[x] | 0xff000000u;
     }
-    // The pages go back until the next read: a screen's worth of memory held for a capture
-    // now and then is not worth its few milliseconds of page faults.
-    madvise(m_memory, bytes, MADV_REMOVE);
     return image;
 }
 

@@ -11,8 +11,8 @@ namespace markora::platform::x11 {
 
 // Reads parts of the root window into images through one shared-memory segment that the
 // display server writes into (MIT-SHM), so that a full-screen read is one request and no
-// pixels travel over the socket. The segment is made once and kept, as making it costs a
-// round trip that a capture should not wait for; its pages are given back after each read.
+// pixels travel over the socket. The segment is made once and kept: making it costs a
+// round trip and page faults that a capture should not wait for.
 class DisplayReader {
 public:
     explicit DisplayReader(xcb_connection_t* connection);
