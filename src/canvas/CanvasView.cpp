@@ -68,6 +68,8 @@ void CanvasView::setSmoothStrokesSource(std::function<bool()> source) {
 // --- Pointer --------------------------------------------------------------------------------
 
 void CanvasView::pointerDown(QPointF p) {
+    m_stylus = StylusStroke::none;
+    m_erasing = false;
     updateCursor();
     if (m_captionEditor) {
         if (m_captionEditor->containsCanvasPoint(p))
@@ -88,6 +90,7 @@ void CanvasView::pointerDown(QPointF p) {
     case Tool::cursor:
         return;
     case Tool::eraser:
+        m_erasing = true;
         eraseAt(p);
         break;
     case Tool::laser:
@@ -128,6 +131,11 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
                                 Qt::KeyboardModifiers modifiers) {
     if (points.empty())
         return;
+    if (m_erasing) {
+        for (const QPointF& p : points)
+            eraseAt(p);
+        return;
+    }
     if (m_laser.isHeld()) {
         // Painted by the laser's own frames, at most one a display frame.
         const LaserTrail::Time now = LaserTrail::Clock::now();
@@ -136,12 +144,8 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
         scheduleLaserFrame(now, m_pacing.interval());
         return;
     }
-    if (!m_inProgress) {
-        if (m_tools.tool() == Tool::eraser)
-            for (const QPointF& p : points)
-                eraseAt(p);
+    if (!m_inProgress)
         return;
-    }
     // The mark's own tool decides, not the current one.
     Annotation& mark = *m_inProgress;
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
@@ -177,6 +181,8 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
 }
 
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
+    m_stylus = StylusStroke::none;
+    m_erasing = false;
     if (m_laser.isHeld()) {
         const LaserTrail::Time now = LaserTrail::Clock::now();
         m_laser.release(now);
@@ -465,45 +471,56 @@ void CanvasView::tabletEvent(QTabletEvent* event) {
     case QEvent::TabletPress:
         if (event->button() != Qt::LeftButton || (!eraserEnd && !pressure))
             return event->ignore();
-        if (eraserEnd) {
-            m_stylus = StylusStroke::erasing;
-            eraseAt(p);
-        } else {
-            m_stylus = StylusStroke::drawing;
-            pointerDown(p);
-            recordPressure(event->pressure());
-        }
+        stylusDown(p, eraserEnd ? StylusEnd::eraser : StylusEnd::tip, event->pressure());
         return event->accept();
-    case QEvent::TabletMove:
+    case QEvent::TabletMove: {
         if (m_stylus == StylusStroke::none)
             return event->ignore();
-        if (m_stylus == StylusStroke::erasing) {
-            eraseAt(p);
-        } else {
-            pointerDragged(p, event->modifiers());
-            recordPressure(event->pressure());
-        }
+        const float pressed = float(event->pressure());
+        stylusDragged(std::span(&p, 1), std::span(&pressed, 1), event->modifiers());
         return event->accept();
+    }
     case QEvent::TabletRelease:
         if (m_stylus == StylusStroke::none || event->button() != Qt::LeftButton)
             return event->ignore();
-        if (std::exchange(m_stylus, StylusStroke::none) == StylusStroke::drawing)
-            pointerUp(event->modifiers());
+        pointerUp(event->modifiers());
         return event->accept();
     default:
         return QWidget::tabletEvent(event);
     }
 }
 
-void CanvasView::recordPressure(qreal pressure) {
-    if (!m_inProgress)
+void CanvasView::stylusDown(QPointF p, StylusEnd end, qreal pressure) {
+    if (end == StylusEnd::eraser) {
+        m_stylus = StylusStroke::erasing;
+        m_erasing = true;
+        eraseAt(p);
+        return;
+    }
+    pointerDown(p);
+    m_stylus = StylusStroke::drawing;
+    const float pressed = float(pressure);
+    recordPressures(std::span(&pressed, 1));
+}
+
+void CanvasView::stylusDragged(std::span<const QPointF> points, std::span<const float> pressures,
+                               Qt::KeyboardModifiers modifiers) {
+    pointerDragged(points, modifiers);
+    if (pressures.size() == points.size())
+        recordPressures(pressures);
+}
+
+void CanvasView::recordPressures(std::span<const float> pressures) {
+    if (!m_inProgress || m_stylus != StylusStroke::drawing)
         return;
     Annotation& mark = *m_inProgress;
-    if (mark.tool != Tool::pen && mark.tool != Tool::highlighter)
+    if ((mark.tool != Tool::pen && mark.tool != Tool::highlighter) ||
+        pressures.size() > mark.points.size())
         return;
-    // Points from before the stylus (none, as a press starts a mark) read as a full press.
-    mark.pressures.resize(mark.points.size() - 1, 1.0);
-    mark.pressures.push_back(std::clamp(pressure, 0.0, 1.0));
+    // Points the stylus gave no pressure for read as a full press.
+    mark.pressures.resize(mark.points.size() - pressures.size(), 1.0);
+    for (const float pressure : pressures)
+        mark.pressures.push_back(std::clamp(qreal(pressure), 0.0, 1.0));
 }
 
 // --- Coordinates and painting ---------------------------------------------------------------

@@ -54,7 +54,7 @@ public:
     const std::optional<Annotation>& inProgress() const { return m_inProgress; }
     bool hasMarkInProgress() const { return m_inProgress.has_value(); }
     // A press of this canvas is held: its drags and its release are the canvas's to follow.
-    bool followsPointer() const { return hasMarkInProgress() || m_laser.isHeld(); }
+    bool followsPointer() const { return hasMarkInProgress() || m_laser.isHeld() || m_erasing; }
     // The laser pointer's trail; it is painted over the marks and is never one of them.
     const LaserTrail& laser() const { return m_laser; }
 
@@ -68,6 +68,13 @@ public:
     // Positions that queued up, in order: each one is kept, and they are shown together.
     void pointerDragged(std::span<const QPointF> canvasPoints, Qt::KeyboardModifiers modifiers);
     void pointerUp(Qt::KeyboardModifiers modifiers = {});
+    // A pen tablet's stylus, from Qt's tablet events or the event tap: its tip draws as a press
+    // would, each point as hard as the stylus pressed there (0 to 1, one value per point); its
+    // eraser end erases wherever it touches until the release (`pointerUp`).
+    enum class StylusEnd { tip, eraser };
+    void stylusDown(QPointF canvasPoint, StylusEnd end, qreal pressure);
+    void stylusDragged(std::span<const QPointF> canvasPoints, std::span<const float> pressures,
+                       Qt::KeyboardModifiers modifiers);
 
     // Removes the topmost mark under the point, as one undo step.
     void eraseAt(QPointF canvasPoint);
@@ -149,8 +156,8 @@ private:
     void commitCaptionEditor();
     void closedCaptionEditor();
     void openArrowCaption(const Annotation& arrow);
-    // Gives the newest point of a freehand mark in progress the stylus's pressure.
-    void recordPressure(qreal pressure);
+    // Gives the newest points of a freehand mark the stylus draws their pressures.
+    void recordPressures(std::span<const float> pressures);
 
     ToolController& m_tools;
     NotificationCenter& m_center;
@@ -172,13 +179,15 @@ private:
     LaserTrail::Picture m_laserPicture;
     std::function<bool()> m_spacebarPanEnabled;
     std::function<bool()> m_smoothStrokes;
-    // What the stylus touching the canvas does; none between touches.
     // Mouse motions of a drag not yet handed to `pointerDragged`.
     void handQueuedMotionsOver();
     std::vector<QPointF> m_queuedMotions;
     Qt::KeyboardModifiers m_queuedModifiers;
+    // What the stylus touching the canvas does; none between touches.
     enum class StylusStroke { none, drawing, erasing };
     StylusStroke m_stylus = StylusStroke::none;
+    // The press held erases, by the eraser tool or the stylus's eraser end: so do its drags.
+    bool m_erasing = false;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.
     HeldKeys m_heldKeys;
     const platform::CapsLockReader* m_capsLock = nullptr;

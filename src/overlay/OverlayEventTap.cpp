@@ -41,23 +41,28 @@ void OverlayEventTap::deliver(const platform::TappedEvent& event) {
         return;
     using Kind = platform::TappedEvent::Kind;
     switch (event.kind) {
-    case Kind::press:
-        m_delegate->tapMouseDown(toGlobal(event.rootPoint));
+    case Kind::press: {
+        StylusPress stylus;
+        if (!event.pressures.empty())
+            stylus.pressure = event.pressures.back();
+        stylus.eraserEnd = event.eraserEnd;
+        m_delegate->tapMouseDown(toGlobal(event.rootPoint), stylus);
         return;
+    }
     case Kind::drag: {
         if (std::none_of(m_delegate->canvases().begin(), m_delegate->canvases().end(),
                          [](const CanvasView* c) { return c->followsPointer(); }))
             return;
         if (event.path.empty()) {
             const QPointF point = toGlobal(event.rootPoint);
-            m_delegate->tapMouseDragged(event.modifiers, std::span(&point, 1));
+            m_delegate->tapMouseDragged(event.modifiers, std::span(&point, 1), event.pressures);
             return;
         }
         std::vector<QPointF> points;
         points.reserve(event.path.size());
         for (const QPoint& point : event.path)
             points.push_back(toGlobal(point));
-        m_delegate->tapMouseDragged(event.modifiers, points);
+        m_delegate->tapMouseDragged(event.modifiers, points, event.pressures);
         return;
     }
     case Kind::release:

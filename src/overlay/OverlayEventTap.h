@@ -13,15 +13,25 @@ namespace markora {
 
 class CanvasView;
 
+// What a pen tablet's stylus said at a press the tap took; neither for a mouse.
+struct StylusPress {
+    std::optional<float> pressure;
+    bool eraserEnd = false;
+    bool isStylus() const { return pressure.has_value() || eraserEnd; }
+};
+
 // What the tap needs from the overlay. Points are Qt global coordinates.
 class OverlayEventTapDelegate {
 public:
     virtual ~OverlayEventTapDelegate() = default;
     virtual const std::vector<CanvasView*>& canvases() const = 0;
-    virtual void tapMouseDown(QPointF globalPoint) = 0;
-    // Every position of the drag since the last call, in order.
+    // `stylus`: the press came from a pen tablet's stylus (pressure, or its eraser end).
+    virtual void tapMouseDown(QPointF globalPoint, const StylusPress& stylus) = 0;
+    // Every position of the drag since the last call, in order, with the stylus's pressure
+    // at each (empty for a mouse).
     virtual void tapMouseDragged(Qt::KeyboardModifiers modifiers,
-                                 std::span<const QPointF> globalPoints) = 0;
+                                 std::span<const QPointF> globalPoints,
+                                 std::span<const float> pressures) = 0;
 };
 
 // The overlay's side of the display's pointer tap: publishes which presses are meant for

@@ -213,33 +213,52 @@ bool OverlayWindowController::shouldIntercept(QPointF p) const {
     return m_interception.intercepts(p);
 }
 
-void OverlayWindowController::tapMouseDown(QPointF p) {
+void OverlayWindowController::tapMouseDown(QPointF p, const StylusPress& stylus) {
     if (CanvasView* canvas = m_panels.canvasAt(p)) {
-        canvas->pointerDown(canvas->toCanvasPoint(canvas->mapFromGlobal(p)));
+        const QPointF point = canvas->toCanvasPoint(canvas->mapFromGlobal(p));
+        if (stylus.isStylus())
+            canvas->stylusDown(point,
+                               stylus.eraserEnd ? CanvasView::StylusEnd::eraser
+                                                : CanvasView::StylusEnd::tip,
+                               stylus.pressure.value_or(1.0f));
+        else
+            canvas->pointerDown(point);
         // The canvas raises its window when pressed; our floating windows go back on top.
         m_platform.stacking->restack();
     }
 }
 
 void OverlayWindowController::tapMouseDragged(Qt::KeyboardModifiers modifiers,
-                                              std::span<const QPointF> globalPoints) {
+                                              std::span<const QPointF> globalPoints,
+                                              std::span<const float> pressures) {
     // Each canvas takes its stretch of the drag in one go; a drag follows the pointer from
     // screen to screen.
+    const bool pressed = pressures.size() == globalPoints.size();
     std::vector<QPointF> stretch;
+    std::vector<float> stretchPressures;
     CanvasView* current = nullptr;
     const auto handOver = [&] {
-        if (current && !stretch.empty())
-            current->pointerDragged(stretch, modifiers);
+        if (current && !stretch.empty()) {
+            if (pressed)
+                current->stylusDragged(stretch, stretchPressures, modifiers);
+            else
+                current->pointerDragged(stretch, modifiers);
+        }
         stretch.clear();
+        stretchPressures.clear();
     };
-    for (const QPointF& p : globalPoints) {
+    for (std::size_t i = 0; i < globalPoints.size(); ++i) {
+        const QPointF p = globalPoints[i];
         CanvasView* canvas = m_panels.canvasAt(p);
         if (canvas != current) {
             handOver();
             current = canvas;
         }
-        if (canvas)
-            stretch.push_back(canvas->toCanvasPoint(canvas->mapFromGlobal(p)));
+        if (!canvas)
+            continue;
+        stretch.push_back(canvas->toCanvasPoint(canvas->mapFromGlobal(p)));
+        if (pressed)
+            stretchPressures.push_back(pressures[i]);
     }
     handOver();
 }

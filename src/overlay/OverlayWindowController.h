@@ -80,9 +80,9 @@ public:
     // Whether a left press at a point (Qt's global coordinates) is meant for drawing.
     bool shouldIntercept(QPointF globalPoint) const;
     // OverlayEventTapDelegate, in Qt's global coordinates.
-    void tapMouseDown(QPointF globalPoint) override;
-    void tapMouseDragged(Qt::KeyboardModifiers modifiers,
-                         std::span<const QPointF> globalPoints) override;
+    void tapMouseDown(QPointF globalPoint, const StylusPress& stylus) override;
+    void tapMouseDragged(Qt::KeyboardModifiers modifiers, std::span<const QPointF> globalPoints,
+                         std::span<const float> pressures) override;
 
 private:
     void rebuild();

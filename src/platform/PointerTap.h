@@ -40,6 +40,12 @@ struct TappedEvent {
     // A drag whose motions queued up before the main thread took them comes as one event:
     // every position in order, `rootPoint` the last. Empty: `rootPoint` alone.
     std::vector<QPoint> path;
+    // From a pen tablet's stylus that reports pressure: how hard it pressed, 0 to 1, at each
+    // position (one value for `rootPoint` alone, else one for each of `path`). Empty for a
+    // mouse.
+    std::vector<float> pressures;
+    // A press of the stylus's eraser end.
+    bool eraserEnd = false;
 };
 
 // The tap's verdict on one press, for measuring it.
@@ -50,8 +56,10 @@ struct PressDecision {
 
 // Watches every left-button press on the display. For each press the published rule decides:
 // a taken press, its drags and its release go to the handler on the main thread and to no
-// window (drags that queued up while the main thread was busy come together, as one event); any other press reaches the window under it unchanged. Other buttons, the wheel
-// and plain motion are never watched. When the handler falls behind by more than a bound,
+// window (drags that queued up while the main thread was busy come together, as one event,
+// and a pen tablet's stylus says how hard it pressed); any other press reaches the window
+// under it unchanged. Other buttons, the wheel and plain motion are never watched (beyond
+// reading a stylus's pressure). When the handler falls behind by more than a bound,
 // the tap gives the pointer back and lets presses through until it has caught up: a busy
 // main thread never freezes the pointer. Nor does a process stopped from its terminal
 // (Ctrl+Z): the tap lets go first and takes presses again once the process goes on.

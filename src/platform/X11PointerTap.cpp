@@ -2,6 +2,7 @@
 #include "platform/StderrWriter.h"
 #include "platform/StopSignals.h"
 #include "platform/X11Connection.h"
+#include "platform/X11StylusWatch.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -128,6 +129,7 @@ public:
         m_handler = std::move(handler);
         m_connection = connection;
         m_root = root;
+        m_stylus = std::make_unique<X11StylusWatch>(connection, root);
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_stop = false;
         m_routed = 0;
@@ -149,6 +151,7 @@ public:
         [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
         m_thread.join();
         // Closing the connection ends its grabs, an active one included.
+        m_stylus.reset();
         xcb_disconnect(m_connection);
         m_connection = nullptr;
         ::close(m_wake);
@@ -241,6 +244,8 @@ private:
     }
 
     void handle(const xcb_generic_event_t& event) {
+        if (m_stylus->take(event))
+            return;
         switch (event.response_type & 0x7f) {
         case XCB_BUTTON_PRESS: {
             const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
@@ -251,8 +256,8 @@ private:
         case XCB_MOTION_NOTIFY: {
             const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
             if (m_grabbing)
-                route({TappedEvent::Kind::drag, QPoint(motion.root_x, motion.root_y),
-                       modifiersOf(motion.state)});
+                route(withStylus({TappedEvent::Kind::drag, QPoint(motion.root_x, motion.root_y),
+                                  modifiersOf(motion.state)}));
             return;
         }
         case XCB_BUTTON_RELEASE: {
@@ -288,8 +293,18 @@ private:
         xcb_flush(m_connection);
         if (m_observer)
             m_observer({taken, Clock::now()});
-        if (taken)
-            route({TappedEvent::Kind::press, point, modifiersOf(press.state)});
+        if (taken) {
+            TappedEvent event = withStylus({TappedEvent::Kind::press, point, modifiersOf(press.state)});
+            event.eraserEnd = m_stylus->latest() && m_stylus->latest()->eraserEnd;
+            route(std::move(event));
+        }
+    }
+
+    // What a stylus behind the event said of it.
+    TappedEvent withStylus(TappedEvent event) const {
+        if (const auto stylus = m_stylus->latest(); stylus && stylus->pressure)
+            event.pressures = {*stylus->pressure};
+        return event;
     }
 
     // Queues the event for the main thread, which is woken once for whatever queued up
@@ -302,11 +317,14 @@ private:
             if (event.kind == TappedEvent::Kind::drag && !m_queue.empty()) {
                 TappedEvent& waiting = m_queue.back();
                 if (waiting.kind == TappedEvent::Kind::drag &&
-                    waiting.modifiers == event.modifiers) {
+                    waiting.modifiers == event.modifiers &&
+                    waiting.pressures.empty() == event.pressures.empty()) {
                     if (waiting.path.empty())
                         waiting.path.push_back(waiting.rootPoint);
                     waiting.path.push_back(event.rootPoint);
                     waiting.rootPoint = event.rootPoint;
+                    waiting.pressures.insert(waiting.pressures.end(), event.pressures.begin(),
+                                             event.pressures.end());
                     return;
                 }
             }
@@ -419,6 +437,8 @@ private:
     int m_wake = -1;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
+    // On the tap's connection; read on the tap's thread only.
+    std::unique_ptr<X11StylusWatch> m_stylus;
 
     // Handed out by the tap's thread, taken by the main thread.
     uint64_t m_routed = 0;

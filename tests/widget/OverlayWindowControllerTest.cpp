@@ -238,6 +238,81 @@ TEST_F(OverlayFixture, ADragTheTapGatheredKeepsEveryPositionInOrder) {
     EXPECT_EQ(canvas->store().annotations().size(), 1u);
 }
 
+// The eraser's drags erase further, also when they come through the tap: each mark crossed
+// goes, as a step of its own.
+TEST_F(OverlayFixture, AnEraserDragThroughTheTapErasesEveryMarkItCrosses) {
+    overlay.activate();
+    const QRect screen = overlay.panels().front()->geometry();
+    CanvasView* canvas = overlay.canvases().front();
+    using Kind = platform::TappedEvent::Kind;
+    const QPoint start = screen.topLeft() + QPoint(100, 100);
+    for (const int y : {0, 60}) {
+        tap->handler({Kind::press, start + QPoint(0, y), {}});
+        tap->handler({Kind::drag, start + QPoint(80, y), {}});
+        tap->handler({Kind::release, start + QPoint(80, y), {}});
+    }
+    ASSERT_EQ(canvas->store().annotations().size(), 2u);
+    tools.setTool(Tool::eraser);
+    tap->handler({Kind::press, start + QPoint(40, -40), {}});
+    EXPECT_EQ(canvas->store().annotations().size(), 2u) << "nothing under the press";
+    tap->handler({Kind::drag, start + QPoint(40, 0), {}});
+    tap->handler({Kind::drag, start + QPoint(40, 60), {}, {start + QPoint(40, 30), start + QPoint(40, 60)}});
+    tap->handler({Kind::release, start + QPoint(40, 60), {}});
+    EXPECT_TRUE(canvas->store().annotations().empty());
+    canvas->undoManager().undo();
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+    // After the release, drags erase no more.
+    tap->handler({Kind::drag, start + QPoint(40, 60), {}});
+    EXPECT_EQ(canvas->store().annotations().size(), 1u);
+}
+
+// A pen tablet under the tap: the tip's pressure reaches every point of the mark, gathered
+// drags included, and the eraser end erases whatever the tool; a mouse stroke gets none.
+TEST_F(OverlayFixture, AStylusUnderTheTapDrawsWithItsPressureAndErasesWithItsOtherEnd) {
+    overlay.activate();
+    const QRect screen = overlay.panels().front()->geometry();
+    CanvasView* canvas = overlay.canvases().front();
+    using Kind = platform::TappedEvent::Kind;
+    const QPoint start = screen.topLeft() + QPoint(100, 100);
+    const auto tapped = [](Kind kind, QPoint at, std::vector<QPoint> path,
+                           std::vector<float> pressures, bool eraserEnd = false) {
+        platform::TappedEvent event;
+        event.kind = kind;
+        event.rootPoint = at;
+        event.path = std::move(path);
+        event.pressures = std::move(pressures);
+        event.eraserEnd = eraserEnd;
+        return event;
+    };
+
+    tap->handler(tapped(Kind::press, start, {}, {0.25f}));
+    tap->handler(tapped(Kind::drag, start + QPoint(10, 0), {}, {0.5f}));
+    tap->handler(tapped(Kind::drag, start + QPoint(30, 0),
+                        {start + QPoint(20, 0), start + QPoint(30, 0)}, {0.75f, 1.5f}));
+    ASSERT_TRUE(canvas->hasMarkInProgress());
+    EXPECT_EQ(canvas->inProgress()->pressures, (std::vector<qreal>{0.25, 0.5, 0.75, 1.0}));
+    tap->handler(tapped(Kind::release, start + QPoint(30, 0), {}, {}));
+    ASSERT_EQ(canvas->store().annotations().size(), 1u);
+    EXPECT_EQ(canvas->store().annotations().front().points.size(), 4u);
+
+    tap->handler(tapped(Kind::press, start + QPoint(0, 100), {}, {}));
+    tap->handler(tapped(Kind::drag, start + QPoint(40, 100), {}, {}));
+    tap->handler(tapped(Kind::release, start + QPoint(40, 100), {}, {}));
+    ASSERT_EQ(canvas->store().annotations().size(), 2u);
+    EXPECT_TRUE(canvas->store().annotations().back().pressures.empty());
+
+    // The eraser end touches beside the first stroke and drags across it; the pen stays the tool.
+    tap->handler(tapped(Kind::press, start + QPoint(15, -40), {}, {0.6f}, true));
+    EXPECT_FALSE(canvas->hasMarkInProgress());
+    tap->handler(tapped(Kind::drag, start + QPoint(15, 0), {start + QPoint(15, -20), start + QPoint(15, 0)},
+                        {0.6f, 0.6f}));
+    tap->handler(tapped(Kind::release, start + QPoint(15, 0), {}, {}));
+    ASSERT_EQ(canvas->store().annotations().size(), 1u);
+    EXPECT_TRUE(canvas->store().annotations().front().pressures.empty()) << "the mouse stroke stays";
+    EXPECT_EQ(tools.tool(), Tool::pen);
+    EXPECT_FALSE(canvas->hasMarkInProgress());
+}
+
 TEST_F(OverlayFixture, DrawingsSurviveACompositorStartingOrStopping) {
     overlay.activate();
     OverlayPanel* seeThrough = overlay.panels().front();

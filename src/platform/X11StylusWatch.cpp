@@ -1,0 +1,145 @@
+#include "platform/X11StylusWatch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace markora::platform {
+namespace {
+
+double toDouble(const xcb_input_fp3232_t& value) {
+    return double(value.integral) + double(value.frac) / 4294967296.0;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+std::vector<AxisValue> axisValuesOf(const xcb_input_raw_button_press_event_t& event) {
+    const uint32_t* mask = xcb_input_raw_button_press_valuator_mask(&event);
+    const int maskWords = xcb_input_raw_button_press_valuator_mask_length(&event);
+    const xcb_input_fp3232_t* values = xcb_input_raw_button_press_axisvalues(&event);
+    const int valueCount = xcb_input_raw_button_press_axisvalues_length(&event);
+    std::vector<AxisValue> axes;
+    int next = 0;
+    for (int word = 0; word < maskWords; ++word)
+        for (int bit = 0; bit < 32; ++bit)
+            if ((mask[word] >> bit) & 1u) {
+                if (next == valueCount)
+                    return axes;
+                axes.emplace_back(word * 32 + bit, toDouble(values[next++]));
+            }
+    return axes;
+}
+
+X11StylusWatch::X11StylusWatch(xcb_connection_t* connection, xcb_window_t root)
+    : m_connection(connection)
+    , m_root(root) {
+    const auto* extension = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return;
+    auto* version = xcb_input_xi_query_version_reply(
+        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    m_available = version && (version->major_version > 2 ||
+                              (version->major_version == 2 && version->minor_version >= 2));
+    std::free(version);
+    if (!m_available)
+        return;
+    m_opcode = extension->major_opcode;
+    // Only the pressure axis matters; its label's atom exists once a driver has named it.
+    m_pressureLabel = internAtom(connection, StylusDevice::pressureLabel);
+    lookForStyluses();
+}
+
+void X11StylusWatch::lookForStyluses() {
+    m_styluses.clear();
+    m_lastPressure.clear();
+    m_latestSource.reset();
+    auto* reply = xcb_input_xi_query_device_reply(
+        m_connection, xcb_input_xi_query_device(m_connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    if (reply) {
+        for (auto info = xcb_input_xi_query_device_infos_iterator(reply); info.rem;
+             xcb_input_xi_device_info_next(&info)) {
+            if (info.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER)
+                continue;
+            std::vector<DeviceAxis> axes;
+            for (auto it = xcb_input_xi_device_info_classes_iterator(info.data); it.rem;
+                 xcb_input_device_class_next(&it)) {
+                if (it.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR)
+                    continue;
+                const auto& valuator = *reinterpret_cast<const xcb_input_valuator_class_t*>(it.data);
+                axes.push_back({valuator.number,
+                                valuator.label != XCB_ATOM_NONE && valuator.label == m_pressureLabel
+                                    ? QByteArray(StylusDevice::pressureLabel)
+                                    : QByteArray(),
+                                toDouble(valuator.min), toDouble(valuator.max)});
+            }
+            const QString name = QString::fromUtf8(xcb_input_xi_device_info_name(info.data),
+                                                   xcb_input_xi_device_info_name_length(info.data));
+            const StylusDevice device = StylusDevice::describe(name, axes);
+            if (device.isStylus())
+                m_styluses.emplace(info.data->deviceid, device);
+        }
+        std::free(reply);
+    }
+    uint32_t events = XCB_INPUT_XI_EVENT_MASK_HIERARCHY;
+    if (!m_styluses.empty())
+        events |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    // Raw events of the master pointer name their device as the source; asking on every
+    // device would bring each twice.
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY},
+        raw{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, events & ~uint32_t(XCB_INPUT_XI_EVENT_MASK_HIERARCHY)};
+    xcb_input_xi_select_events(m_connection, m_root, 1, &hierarchy.head);
+    xcb_input_xi_select_events(m_connection, m_root, 1, &raw.head);
+    xcb_flush(m_connection);
+}
+
+bool X11StylusWatch::take(const xcb_generic_event_t& event) {
+    if (!m_available || (event.response_type & 0x7f) != XCB_GE_GENERIC)
+        return false;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != m_opcode)
+        return false;
+    switch (generic.event_type) {
+    case XCB_INPUT_HIERARCHY:
+        lookForStyluses();
+        return true;
+    case XCB_INPUT_RAW_MOTION:
+    case XCB_INPUT_RAW_BUTTON_PRESS: {
+        const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        m_latestSource = raw.sourceid;
+        const auto stylus = m_styluses.find(raw.sourceid);
+        if (stylus != m_styluses.end())
+            if (const auto pressure = stylus->second.pressureIn(axisValuesOf(raw)))
+                m_lastPressure[raw.sourceid] = *pressure;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::optional<StylusReading> X11StylusWatch::latest() const {
+    if (!m_latestSource)
+        return std::nullopt;
+    const auto stylus = m_styluses.find(*m_latestSource);
+    if (stylus == m_styluses.end())
+        return std::nullopt;
+    StylusReading reading;
+    reading.eraserEnd = stylus->second.isEraserEnd();
+    if (stylus->second.reportsPressure()) {
+        const auto last = m_lastPressure.find(*m_latestSource);
+        reading.pressure = last != m_lastPressure.end() ? last->second : 0.0f;
+    }
+    return reading;
+}
+
+} // namespace markora::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/StylusDevice.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace markora::platform {
+
+// What a stylus said with the latest pointer event: nothing came from a mouse.
+struct StylusReading {
+    std::optional<float> pressure;
+    bool eraserEnd = false;
+};
+
+// Reads a pen tablet's stylus beside core pointer events, which carry neither pressure nor
+// which end touched: XInput 2 raw events name the device behind each event and carry its
+// axes, and the server sends a device's raw event before the core events it makes, so the
+// latest raw event speaks for the next core one. Raw events are asked for only while a
+// stylus is plugged in (a device added or removed makes the watch look again), so a display
+// with a mouse alone sends nothing more.
+class X11StylusWatch {
+public:
+    // Needs XInput 2.2; without it the watch reads nothing.
+    X11StylusWatch(xcb_connection_t* connection, xcb_window_t root);
+
+    // Takes an event of the connection; true when it was the watch's own.
+    bool take(const xcb_generic_event_t& event);
+    // The stylus behind the latest pointer event, or nothing for a mouse.
+    std::optional<StylusReading> latest() const;
+
+private:
+    void lookForStyluses();
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    uint8_t m_opcode = 0;
+    bool m_available = false;
+    xcb_atom_t m_pressureLabel = XCB_ATOM_NONE;
+    std::unordered_map<xcb_input_device_id_t, StylusDevice> m_styluses;
+    // Pressure is sent when it changes; until then it stays as last sent.
+    std::unordered_map<xcb_input_device_id_t, float> m_lastPressure;
+    std::optional<xcb_input_device_id_t> m_latestSource;
+};
+
+// The axis values a raw pointer event carries, as the device reported them.
+std::vector<AxisValue> axisValuesOf(const xcb_input_raw_button_press_event_t& event);
+
+} // namespace markora::platform
