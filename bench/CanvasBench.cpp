@@ -1,11 +1,15 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasView.h"
+#include "canvas/LaserPainter.h"
+#include "canvas/LaserTrail.h"
 #include "model/DrawingAction.h"
 #include "model/ToolController.h"
 #include "model/UndoManager.h"
 #include "shared/NotificationCenter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QPainter>
 
 #include <random>
 
@@ -166,3 +170,46 @@ BENCHMARK_CAPTURE(StoreChange, clear, StoreChangeKind::clear)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The laser pointer waggled across the screen as `drag_cpu.sh`'s zigzag does (7 points a
+// step, 500 steps a second), one display frame at a time: the trail's picture, the area that
+// changed and the repaint of that area, all in the frame's own clock.
+void LaserFrames(benchmark::State& state) {
+    QImage screen(canvasSize, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::transparent);
+    LaserTrail trail;
+    LaserPainter painter;
+    LaserTrail::Time now{};
+    constexpr auto eventGap = std::chrono::microseconds(2000);
+    constexpr auto frameGap = std::chrono::microseconds(16667);
+    int step = 0;
+    const auto pointAt = [](int i) {
+        return QPointF(300 + (i * 7) % 1000, 300 + ((i * 7) / 1000) * 40 % 300 + (i % 10));
+    };
+    trail.press(pointAt(step++), Qt::red, now);
+    LaserTrail::Picture shown;
+    for (auto _ : state) {
+        const LaserTrail::Time frameEnd = now + frameGap;
+        for (; now + eventGap <= frameEnd; now += eventGap)
+            trail.move(pointAt(step++), now);
+        now = frameEnd;
+        LaserTrail::Picture picture = trail.pictureAt(now);
+        QRegion changed;
+        for (const QRectF& rect : LaserTrail::changedArea(shown, picture))
+            changed += QRectF(rect.x(), canvasSize.height() - rect.bottom(), rect.width(),
+                              rect.height())
+                           .toAlignedRect();
+        {
+            QPainter p(&screen);
+            p.setClipRegion(changed);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(changed.boundingRect(), Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.paint(p, picture, canvasSize.height(), 1.0, changed);
+        }
+        shown = std::move(picture);
+        painter.keepOnly(shown);
+        trail.forgetFadedBy(now);
+    }
+}
+BENCHMARK(LaserFrames)->Unit(benchmark::kMicrosecond);

@@ -8,12 +8,14 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace markora {
 
@@ -149,6 +151,63 @@ QRectF nearRegion(const QRectF& region, qreal width) {
     return region.adjusted(-reach, -reach, reach, reach);
 }
 
+// Discs laid along a stroke, drawn once by the raster engine for each colour, size, scale and
+// place within a device pixel, and copied from then on: a stroke puts one at each of its
+// points, and an antialiased ellipse costs the engine many times a copy of its pixels. Each is
+// drawn under the painter's own scale and flip, so the copy holds the pixels the engine would
+// have blended there.
+class DiscStamps {
+public:
+    // The disc of `radius` in `color` drawn through `scale` (a transform that only scales and
+    // flips) with its centre `offset` into the pixel at (`margin`, `margin`) of the picture.
+    const QImage& stamp(const QColor& color, qreal radius, const QTransform& scale, QPointF offset,
+                        int margin, qreal dpr) {
+        for (const Stamp& kept : m_stamps)
+            if (kept.rgba == color.rgba() && kept.radius == radius && kept.scale == scale &&
+                kept.offset == offset && kept.image.devicePixelRatio() == dpr)
+                return kept.image;
+        // Strokes come in a few colours and sizes at a time; a new set starts afresh.
+        if (m_stamps.size() >= maxKept)
+            m_stamps.clear();
+        QImage image(2 * margin + 1, 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.setTransform(scale * QTransform::fromTranslate(margin + offset.x(), margin + offset.y()));
+        painter.drawEllipse(QPointF(), radius, radius);
+        painter.end();
+        image.setDevicePixelRatio(dpr);
+        m_stamps.push_back({color.rgba(), radius, scale, offset, std::move(image)});
+        return m_stamps.back().image;
+    }
+
+private:
+    static constexpr std::size_t maxKept = 32;
+    struct Stamp {
+        QRgb rgba;
+        qreal radius;
+        QTransform scale;
+        QPointF offset;
+        QImage image;
+    };
+    std::vector<Stamp> m_stamps;
+};
+
+bool isWholeOrHalf(qreal fraction) {
+    return fraction == 0 || fraction == 0.5;
+}
+
+// Whether discs drawn through `painter` can be copies: a raster device at full opacity, and a
+// transform that only moves, scales evenly and flips, under which every disc is alike.
+bool takesDiscStamps(const QPainter& painter) {
+    const QTransform t = painter.deviceTransform();
+    return painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+           painter.opacity() == 1 && t.type() <= QTransform::TxScale &&
+           qFuzzyCompare(std::abs(t.m11()), std::abs(t.m22()));
+}
+
 // The smooth curve of one width: its samples stroked as one path with round caps and joins.
 void strokeCurve(QPainter& painter, const QPainterPath& path, qreal width, const QColor& color) {
     if (path.elementCount() > 0 && isSinglePoint(path)) {
@@ -234,23 +293,57 @@ void strokeOpaquePolyline(QPainter& painter, std::span<const QPointF> points, st
     const qreal radius = width / 2;
     painter.save();
     painter.setBrush(color);
+    // Every disc is drawn after the segments: strokes of one colour blend alike in any order.
+    std::vector<QPointF> discs;
     const auto disc = [&](QPointF centre) {
-        if (!reach.isNull() && !reach.contains(centre))
-            return;
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(centre, radius, radius);
+        if (reach.isNull() || reach.contains(centre))
+            discs.push_back(centre);
     };
+    painter.setPen(segmentPen);
     if (from == 0)
         disc(points.front());
     for (std::size_t i = std::max<std::size_t>(from, 1); i < points.size(); ++i) {
         const QPointF a = points[i - 1];
         const QPointF b = points[i];
         // A repeated point adds no segment: its disc is already there.
-        if (a != b && (reach.isNull() || segmentNear(a, b, reach))) {
-            painter.setPen(segmentPen);
+        if (a != b && (reach.isNull() || segmentNear(a, b, reach)))
             painter.drawLine(a, b);
-        }
         disc(b);
+    }
+    painter.setPen(Qt::NoPen);
+    if (!takesDiscStamps(painter)) {
+        for (const QPointF& centre : discs)
+            painter.drawEllipse(centre, radius, radius);
+        painter.restore();
+        return;
+    }
+    // Pointer positions fall on whole or half device pixels; a disc anywhere else (a
+    // fractional position, a smoothed point) would make a stamp used once, so the engine
+    // draws it. The discs keep their order, as blending rounds each one.
+    static thread_local DiscStamps stamps;
+    const QTransform world = painter.worldTransform();
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform scale(toDevice.m11(), 0, 0, toDevice.m22(), 0, 0);
+    const int margin = int(std::ceil(radius * std::abs(toDevice.m11()))) + 2;
+    const qreal dpr = painter.device()->devicePixelRatio();
+    bool inDevicePixels = false;
+    for (const QPointF& centre : discs) {
+        const QPointF device = toDevice.map(centre);
+        const QPointF pixel(std::floor(device.x()), std::floor(device.y()));
+        const QPointF offset = device - pixel;
+        const bool stamp = isWholeOrHalf(offset.x()) && isWholeOrHalf(offset.y());
+        if (stamp != inDevicePixels) {
+            if (stamp)
+                painter.resetTransform();
+            else
+                painter.setWorldTransform(world);
+            inDevicePixels = stamp;
+        }
+        if (stamp)
+            painter.drawImage((pixel - QPointF(margin, margin)) / dpr,
+                              stamps.stamp(color, radius, scale, offset, margin, dpr));
+        else
+            painter.drawEllipse(centre, radius, radius);
     }
     painter.restore();
 }

@@ -58,8 +58,9 @@ void LaserPainter::drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, q
     if (sprite.image.isNull() || !held.contains(needed) || (stroke.finished && sprite.roomToGrow)) {
         // A growing piece gets room for the segments to come, so that its picture is not
         // made again for each of them; a finished one is cut down to its stroke.
-        const qreal room = stroke.finished ? 0 : growthRoom;
-        QRectF area = needed.adjusted(-room, -room, room, room);
+        const qreal across = stroke.finished ? 0 : std::max(growthRoom, held.width() / 2);
+        const qreal down = stroke.finished ? 0 : std::max(growthRoom, held.height() / 2);
+        QRectF area = needed.adjusted(-across, -down, across, down);
         if (!sprite.image.isNull())
             area = area.united(stroke.finished
                                    ? boxAround(inWidgetCoordinates(stroke.points, canvasHeight))
@@ -80,7 +81,7 @@ void LaserPainter::drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, q
         }
         sprite.image = std::move(image);
         sprite.topLeft = topLeft;
-        sprite.roomToGrow = room > 0;
+        sprite.roomToGrow = !stroke.finished;
     }
     if (sprite.pointsDrawn < stroke.points.size()) {
         QPainter painter(&sprite.image);

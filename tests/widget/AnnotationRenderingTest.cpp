@@ -129,6 +129,43 @@ TEST(AnnotationRendering, ATranslucentStrokeLiesWhereItsPointsAreAtEveryPixelRat
     }
 }
 
+// The discs at a stroke's points are copies of one the engine drew: the stroke must be the
+// engine's own, byte for byte, wherever the points fall in a pixel, at every pixel ratio,
+// through the canvas's flip and with the painter's opacity.
+TEST(AnnotationRendering, AStrokesDiscsLookAsTheEngineDrawsThem) {
+    const std::vector<QPointF> points{{40, 50}, {47, 59}, {54, 50.5}, {61.25, 58.75}, {61.25, 58.75},
+                                      {90.6, 20.3}, {40, 50}};
+    for (const qreal dpr : {1.0, 1.5, 2.0}) {
+        for (const qreal width : {1.0, 5.0, 17.0}) {
+            for (const qreal opacity : {1.0, 0.6}) {
+                const auto draw = [&](bool byEngine) {
+                    QImage image(QSize(120, 90) * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(QColor(30, 90, 200, 120));
+                    QPainter painter(&image);
+                    useCanvasCoordinates(painter, 90);
+                    painter.setOpacity(opacity);
+                    if (!byEngine) {
+                        strokeOpaquePolyline(painter, points, 0, width, QColor(220, 40, 10));
+                        return image;
+                    }
+                    painter.setPen(QPen(QColor(220, 40, 10), width, Qt::SolidLine, Qt::FlatCap));
+                    for (std::size_t i = 1; i < points.size(); ++i)
+                        if (points[i - 1] != points[i])
+                            painter.drawLine(points[i - 1], points[i]);
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(QColor(220, 40, 10));
+                    for (const QPointF& p : points)
+                        painter.drawEllipse(p, width / 2, width / 2);
+                    return image;
+                };
+                EXPECT_TRUE(draw(false) == draw(true))
+                    << "dpr " << dpr << ", width " << width << ", opacity " << opacity;
+            }
+        }
+    }
+}
+
 TEST(AnnotationRendering, AStrokesCoverHoldsEveryPixelItPaintsAndHugsLongSegments) {
     std::vector<QPointF> steps;
     for (int i = 0; i < 40; ++i)
