@@ -11,6 +11,13 @@ namespace {
 constexpr qreal antialiasMargin = 2;
 // Trail segments per rectangle of the repainted area.
 constexpr std::size_t segmentsPerArea = 8;
+// Neighbouring rectangles of a piece become one where that repaints at most this much more:
+// each rectangle is a request of its own to the display, and a straight run needs one.
+constexpr qreal mergeSlack = 1.25;
+
+qreal sizeOf(const QRectF& r) {
+    return r.width() * r.height();
+}
 
 QRectF boxAround(std::span<const QPointF> points, qreal pad) {
     qreal left = points.front().x(), right = left;
@@ -115,10 +122,21 @@ std::vector<QRectF> LaserTrail::areaOf(const Picture& picture) {
     const qreal strokePad = trailWidth / 2 + antialiasMargin;
     for (const Stroke& stroke : picture.strokes) {
         const std::span<const QPointF> points(stroke.points);
+        std::optional<QRectF> run;
         for (std::size_t from = 0; from + 1 < points.size(); from += segmentsPerArea) {
             const std::size_t count = std::min(segmentsPerArea + 1, points.size() - from);
-            area.push_back(boxAround(points.subspan(from, count), strokePad));
+            const QRectF box = boxAround(points.subspan(from, count), strokePad);
+            if (run && sizeOf(run->united(box)) <=
+                           mergeSlack * (sizeOf(*run) + sizeOf(box))) {
+                run = run->united(box);
+                continue;
+            }
+            if (run)
+                area.push_back(*run);
+            run = box;
         }
+        if (run)
+            area.push_back(*run);
     }
     const qreal dotPad = glowRadius + antialiasMargin;
     for (const Dot& dot : picture.dots)

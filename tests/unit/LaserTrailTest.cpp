@@ -266,6 +266,13 @@ TEST(LaserTrail, TheAreaHoldsEveryPaintedPixelAndNotTheBoxAroundALongTrail) {
     for (const QRectF& r : area)
         total += r.width() * r.height();
     EXPECT_LT(total, 0.2 * 1000 * 1000) << "the trail's own area, not its bounding box";
+
+    // A straight run is one rectangle however long it is: each is a request to the display.
+    LaserTrail straight;
+    straight.press(QPointF(0, 500), red, t0);
+    for (int i = 1; i <= 40; ++i)
+        straight.move(QPointF(7 * i, 500 + i % 3), t0 + std::chrono::milliseconds(i));
+    EXPECT_EQ(straight.areaAt(t0 + 40ms).size(), 2u) << "the run and the dot";
 }
 
 TEST(LaserTrail, AFrameRepaintsOnlyWhatChangedSinceTheLastOne) {
