@@ -59,7 +59,7 @@ X11StylusWatch::X11StylusWatch(xcb_connection_t* connection, xcb_window_t root)
 void X11StylusWatch::lookForStyluses() {
     m_styluses.clear();
     m_lastPressure.clear();
-    m_latestSource.reset();
+    m_pressSource.reset();
     auto* reply = xcb_input_xi_query_device_reply(
         m_connection, xcb_input_xi_query_device(m_connection, XCB_INPUT_DEVICE_ALL), nullptr);
     if (reply) {
@@ -87,18 +87,21 @@ void X11StylusWatch::lookForStyluses() {
         }
         std::free(reply);
     }
-    uint32_t events = XCB_INPUT_XI_EVENT_MASK_HIERARCHY;
-    if (!m_styluses.empty())
-        events |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-    // Raw events of the master pointer name their device as the source; asking on every
-    // device would bring each twice.
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY},
-        raw{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, events & ~uint32_t(XCB_INPUT_XI_EVENT_MASK_HIERARCHY)};
-    xcb_input_xi_select_events(m_connection, m_root, 1, &hierarchy.head);
-    xcb_input_xi_select_events(m_connection, m_root, 1, &raw.head);
+    // Which device pressed comes with each press from any device (that is rare); the axes
+    // of a stylus with each of its own motions alone, so that a mouse's motions never wake
+    // the tap.
+    const auto select = [this](xcb_input_device_id_t device, uint32_t events) {
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } mask{{device, 1}, events};
+        xcb_input_xi_select_events(m_connection, m_root, 1, &mask.head);
+    };
+    select(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_HIERARCHY);
+    select(XCB_INPUT_DEVICE_ALL_MASTER,
+           m_styluses.empty() ? 0 : uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS));
+    for (const auto& [device, stylus] : m_styluses)
+        select(device, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
     xcb_flush(m_connection);
 }
 
@@ -115,7 +118,8 @@ bool X11StylusWatch::take(const xcb_generic_event_t& event) {
     case XCB_INPUT_RAW_MOTION:
     case XCB_INPUT_RAW_BUTTON_PRESS: {
         const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
-        m_latestSource = raw.sourceid;
+        if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+            m_pressSource = raw.sourceid;
         const auto stylus = m_styluses.find(raw.sourceid);
         if (stylus != m_styluses.end())
             if (const auto pressure = stylus->second.pressureIn(axisValuesOf(raw)))
@@ -128,15 +132,15 @@ bool X11StylusWatch::take(const xcb_generic_event_t& event) {
 }
 
 std::optional<StylusReading> X11StylusWatch::latest() const {
-    if (!m_latestSource)
+    if (!m_pressSource)
         return std::nullopt;
-    const auto stylus = m_styluses.find(*m_latestSource);
+    const auto stylus = m_styluses.find(*m_pressSource);
     if (stylus == m_styluses.end())
         return std::nullopt;
     StylusReading reading;
     reading.eraserEnd = stylus->second.isEraserEnd();
     if (stylus->second.reportsPressure()) {
-        const auto last = m_lastPressure.find(*m_latestSource);
+        const auto last = m_lastPressure.find(*m_pressSource);
         reading.pressure = last != m_lastPressure.end() ? last->second : 0.0f;
     }
     return reading;

@@ -18,11 +18,13 @@ struct StylusReading {
 };
 
 // Reads a pen tablet's stylus beside core pointer events, which carry neither pressure nor
-// which end touched: XInput 2 raw events name the device behind each event and carry its
-// axes, and the server sends a device's raw event before the core events it makes, so the
-// latest raw event speaks for the next core one. Raw events are asked for only while a
-// stylus is plugged in (a device added or removed makes the watch look again), so a display
-// with a mouse alone sends nothing more.
+// which end touched: XInput 2 raw events name the device behind each press and carry a
+// stylus's axes, and the server sends a device's raw event before the core events it makes,
+// so the latest raw press names the device of the press and of the drag that follows, and
+// the latest raw motion of that device its pressure. Raw events are asked for only while a
+// stylus is plugged in (a device added or removed makes the watch look again), motions only
+// of the stylus: a display with a mouse alone sends nothing more, and a mouse's motions
+// never.
 class X11StylusWatch {
 public:
     // Needs XInput 2.2; without it the watch reads nothing.
@@ -30,7 +32,7 @@ public:
 
     // Takes an event of the connection; true when it was the watch's own.
     bool take(const xcb_generic_event_t& event);
-    // The stylus behind the latest pointer event, or nothing for a mouse.
+    // The stylus that made the latest press, with its latest pressure; nothing for a mouse.
     std::optional<StylusReading> latest() const;
 
 private:
@@ -44,7 +46,8 @@ private:
     std::unordered_map<xcb_input_device_id_t, StylusDevice> m_styluses;
     // Pressure is sent when it changes; until then it stays as last sent.
     std::unordered_map<xcb_input_device_id_t, float> m_lastPressure;
-    std::optional<xcb_input_device_id_t> m_latestSource;
+    // The device of the latest press.
+    std::optional<xcb_input_device_id_t> m_pressSource;
 };
 
 // The axis values a raw pointer event carries, as the device reported them.
