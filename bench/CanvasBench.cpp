@@ -64,12 +64,12 @@ struct BenchCanvas {
     }
 
     // One drag event as the widget sees it: a point appended, the backing image brought up
-    // to date.
-    void drag() {
+    // to date. `wholePixels`: at a pointer position as X11 gives it, on a whole pixel.
+    void drag(bool wholePixels = false) {
         pointer += QPointF(step(random), step(random));
         pointer.rx() = std::clamp(pointer.x(), 0.0, qreal(canvasSize.width()));
         pointer.ry() = std::clamp(pointer.y(), 0.0, qreal(canvasSize.height()));
-        canvas.pointerDragged(pointer, {});
+        canvas.pointerDragged(wholePixels ? pointer.toPoint() : pointer, {});
         benchmark::DoNotOptimize(canvas.renderFrame().constBits());
     }
 };
@@ -80,6 +80,13 @@ void CanvasDrag(benchmark::State& state) {
         bench.drag();
 }
 BENCHMARK(CanvasDrag)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void CanvasDragOnWholePixels(benchmark::State& state) {
+    BenchCanvas bench(int(state.range(0)));
+    for (auto _ : state)
+        bench.drag(true);
+}
+BENCHMARK(CanvasDragOnWholePixels)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void CanvasDragLongStroke(benchmark::State& state) {
     BenchCanvas bench(0);
