@@ -52,8 +52,15 @@ public:
         // unmapped window, which is then mapped again.
         const bool remap = isMapped(connection, id);
         // An unmapped window loses the keyboard; given back at once, before Qt has noticed,
-        // a held Space and typed keys stay with it.
+        // a held Space and typed keys stay with it. Mutter must not see the window it has
+        // focused unmapped: it would give the keyboard to another window (the native one
+        // underneath) and take no notice of ours taking it back. So the keyboard first goes
+        // to PointerRoot, which Mutter counts as no window focused: the root window or None
+        // would make it focus another window too.
         const bool focused = remap && hasFocus(connection, id);
+        if (focused)
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
         if (remap)
             xcb_unmap_window(connection, id);
         x11::setInputShape(connection, id, window.devicePixelRatio(), region);

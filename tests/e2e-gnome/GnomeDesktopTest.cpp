@@ -170,11 +170,9 @@ TEST_F(GnomeDesktopOverWindow, CursorToolPassesEveryButtonAndTheWheel) {
 // Each round starts annotating, draws (which gives the overlay the keyboard, as a user's
 // first drag does), passes a click through while Space is held, then draws again. The click
 // gives the window underneath the keyboard, so Space's release goes to it: the overlay takes
-// presses back once Qt reports the keyboard gone (0.4 s after the click), and from then on
-// every drag of the pen draws and none reaches the window.
-// Disabled until a fault it showed in a clean-clone run is found: in round 4, after the click
-// through and a dash that drew, the next pen stroke neither drew nor reached the window.
-TEST_F(GnomeDesktopOverWindow, DISABLED_HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
+// presses back once Qt reports the keyboard gone (a tenth of a second after Mutter moved it),
+// and from then on every drag of the pen draws and none reaches the window.
+TEST_F(GnomeDesktopOverWindow, HeldSpaceLetsClicksThroughAndThePenDrawsRightAfter) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     int passed = 0;
     for (int round = 0; round < 10; ++round) {
