@@ -57,15 +57,28 @@ void LaserPainter::drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, q
     const QRectF held(sprite.topLeft, sprite.image.deviceIndependentSize());
     if (sprite.image.isNull() || !held.contains(needed) || (stroke.finished && sprite.roomToGrow)) {
         // A growing piece gets room for the segments to come, so that its picture is not
-        // made again for each of them; a finished one is cut down to its stroke.
-        const qreal across = stroke.finished ? 0 : std::max(growthRoom, held.width() / 2);
-        const qreal down = stroke.finished ? 0 : std::max(growthRoom, held.height() / 2);
-        QRectF area = needed.adjusted(-across, -down, across, down);
-        if (!sprite.image.isNull())
-            area = area.united(stroke.finished
-                                   ? boxAround(inWidgetCoordinates(stroke.points, canvasHeight))
-                                         .adjusted(-pad, -pad, pad, pad)
-                                   : held);
+        // made again for each of them: on the sides it outgrew, as much again as it holds
+        // there, since a trail goes on the way it went. A finished one is cut down to its
+        // stroke.
+        QRectF area;
+        if (stroke.finished) {
+            area = boxAround(inWidgetCoordinates(stroke.points, canvasHeight))
+                       .adjusted(-pad, -pad, pad, pad);
+        } else if (sprite.image.isNull()) {
+            area = needed.adjusted(-growthRoom, -growthRoom, growthRoom, growthRoom);
+        } else {
+            area = held;
+            const qreal across = std::max(growthRoom, held.width() / 2);
+            const qreal down = std::max(growthRoom, held.height() / 2);
+            if (needed.left() < held.left())
+                area.setLeft(needed.left() - across);
+            if (needed.right() > held.right())
+                area.setRight(needed.right() + across);
+            if (needed.top() < held.top())
+                area.setTop(needed.top() - down);
+            if (needed.bottom() > held.bottom())
+                area.setBottom(needed.bottom() + down);
+        }
         // Whole device pixels, so that the picture is blended without resampling.
         const QPointF topLeft(std::floor(area.left() * dpr) / dpr,
                               std::floor(area.top() * dpr) / dpr);
