@@ -311,16 +311,11 @@ void strokeOpaquePolyline(QPainter& painter, std::span<const QPointF> points, st
         disc(b);
     }
     painter.setPen(Qt::NoPen);
-    if (!takesDiscStamps(painter)) {
-        for (const QPointF& centre : discs)
-            painter.drawEllipse(centre, radius, radius);
-        painter.restore();
-        return;
-    }
     // Pointer positions fall on whole or half device pixels; a disc anywhere else (a
     // fractional position, a smoothed point) would make a stamp used once, so the engine
     // draws it. The discs keep their order, as blending rounds each one.
     static thread_local DiscStamps stamps;
+    const bool stamping = takesDiscStamps(painter);
     const QTransform world = painter.worldTransform();
     const QTransform toDevice = painter.deviceTransform();
     const QTransform scale(toDevice.m11(), 0, 0, toDevice.m22(), 0, 0);
@@ -331,7 +326,7 @@ void strokeOpaquePolyline(QPainter& painter, std::span<const QPointF> points, st
         const QPointF device = toDevice.map(centre);
         const QPointF pixel(std::floor(device.x()), std::floor(device.y()));
         const QPointF offset = device - pixel;
-        const bool stamp = isWholeOrHalf(offset.x()) && isWholeOrHalf(offset.y());
+        const bool stamp = stamping && isWholeOrHalf(offset.x()) && isWholeOrHalf(offset.y());
         if (stamp != inDevicePixels) {
             if (stamp)
                 painter.resetTransform();

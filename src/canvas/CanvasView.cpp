@@ -68,7 +68,7 @@ void CanvasView::setSmoothStrokesSource(std::function<bool()> source) {
 // --- Pointer --------------------------------------------------------------------------------
 
 void CanvasView::pointerDown(QPointF p) {
-    m_stylus = StylusStroke::none;
+    m_stylusTouches = false;
     m_erasing = false;
     updateCursor();
     if (m_captionEditor) {
@@ -181,7 +181,7 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
 }
 
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
-    m_stylus = StylusStroke::none;
+    m_stylusTouches = false;
     m_erasing = false;
     if (m_laser.isHeld()) {
         const LaserTrail::Time now = LaserTrail::Clock::now();
@@ -474,14 +474,14 @@ void CanvasView::tabletEvent(QTabletEvent* event) {
         stylusDown(p, eraserEnd ? StylusEnd::eraser : StylusEnd::tip, event->pressure());
         return event->accept();
     case QEvent::TabletMove: {
-        if (m_stylus == StylusStroke::none)
+        if (!m_stylusTouches)
             return event->ignore();
         const float pressed = float(event->pressure());
         stylusDragged(std::span(&p, 1), std::span(&pressed, 1), event->modifiers());
         return event->accept();
     }
     case QEvent::TabletRelease:
-        if (m_stylus == StylusStroke::none || event->button() != Qt::LeftButton)
+        if (!m_stylusTouches || event->button() != Qt::LeftButton)
             return event->ignore();
         pointerUp(event->modifiers());
         return event->accept();
@@ -492,13 +492,13 @@ void CanvasView::tabletEvent(QTabletEvent* event) {
 
 void CanvasView::stylusDown(QPointF p, StylusEnd end, qreal pressure) {
     if (end == StylusEnd::eraser) {
-        m_stylus = StylusStroke::erasing;
+        m_stylusTouches = true;
         m_erasing = true;
         eraseAt(p);
         return;
     }
     pointerDown(p);
-    m_stylus = StylusStroke::drawing;
+    m_stylusTouches = true;
     const float pressed = float(pressure);
     recordPressures(std::span(&pressed, 1));
 }
@@ -511,7 +511,7 @@ void CanvasView::stylusDragged(std::span<const QPointF> points, std::span<const 
 }
 
 void CanvasView::recordPressures(std::span<const float> pressures) {
-    if (!m_inProgress || m_stylus != StylusStroke::drawing)
+    if (!m_inProgress || !m_stylusTouches || m_erasing)
         return;
     Annotation& mark = *m_inProgress;
     if ((mark.tool != Tool::pen && mark.tool != Tool::highlighter) ||

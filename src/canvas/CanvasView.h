@@ -183,9 +183,8 @@ private:
     void handQueuedMotionsOver();
     std::vector<QPointF> m_queuedMotions;
     Qt::KeyboardModifiers m_queuedModifiers;
-    // What the stylus touching the canvas does; none between touches.
-    enum class StylusStroke { none, drawing, erasing };
-    StylusStroke m_stylus = StylusStroke::none;
+    // A stylus touches the canvas: its moves and its release are the canvas's.
+    bool m_stylusTouches = false;
     // The press held erases, by the eraser tool or the stylus's eraser end: so do its drags.
     bool m_erasing = false;
     // Keys down while the canvas has the keyboard: a second press is the key repeating.

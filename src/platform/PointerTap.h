@@ -44,7 +44,7 @@ struct TappedEvent {
     // position (one value for `rootPoint` alone, else one for each of `path`). Empty for a
     // mouse.
     std::vector<float> pressures;
-    // A press of the stylus's eraser end.
+    // From the stylus's eraser end (a press tells; the overlay reads it there).
     bool eraserEnd = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <xcb/xinput.h>
 
 namespace markora::platform::x11 {
 
@@ -54,6 +55,18 @@ QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_
     }
     std::free(reply);
     return bytes;
+}
+
+bool hasXInput22(xcb_connection_t* connection) {
+    const auto* extension = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return false;
+    auto* version = xcb_input_xi_query_version_reply(
+        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    const bool recent = version && (version->major_version > 2 || (version->major_version == 2 &&
+                                                                   version->minor_version >= 2));
+    std::free(version);
+    return recent;
 }
 
 bool hasWindowManager(xcb_connection_t* connection) {

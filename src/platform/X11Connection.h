@@ -23,6 +23,9 @@ xcb_window_t nativeWindow(QWindow& window);
 QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                          xcb_atom_t type, std::uint32_t maxLongs = 4096);
 bool hasWindowManager(xcb_connection_t* connection);
+// Whether the server offers this client XInput 2.2 or later; asking is what lets the client
+// use it.
+bool hasXInput22(xcb_connection_t* connection);
 // Sets the input shape (SK_INPUT) of `window` to `region`, given in device-independent pixels
 // of a window shown at `devicePixelRatio`; rounded outwards to whole native pixels.
 void setInputShape(xcb_connection_t* connection, xcb_window_t window, qreal devicePixelRatio,

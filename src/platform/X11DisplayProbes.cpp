@@ -46,16 +46,9 @@ private:
         bool recent = false;
         if (!xcb_connection_has_error(connection)) {
             const auto* xtest = xcb_get_extension_data(connection, &xcb_test_id);
-            const auto* xinput = xcb_get_extension_data(connection, &xcb_input_id);
             // The server must also answer XTEST itself: some refuse synthetic input.
-            if (xtest && xtest->present && xinput && xinput->present &&
-                acceptsSyntheticInput(connection)) {
-                auto* reply = xcb_input_xi_query_version_reply(
-                    connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
-                recent = reply && (reply->major_version > 2 ||
-                                   (reply->major_version == 2 && reply->minor_version >= 2));
-                std::free(reply);
-            }
+            recent = xtest && xtest->present && x11::hasXInput22(connection) &&
+                     acceptsSyntheticInput(connection);
         }
         xcb_disconnect(connection);
         return recent;

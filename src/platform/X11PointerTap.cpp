@@ -294,16 +294,17 @@ private:
         if (m_observer)
             m_observer({taken, Clock::now()});
         if (taken) {
-            TappedEvent event = withStylus({TappedEvent::Kind::press, point, modifiersOf(press.state)});
-            event.eraserEnd = m_stylus->latest() && m_stylus->latest()->eraserEnd;
-            route(std::move(event));
+            route(withStylus({TappedEvent::Kind::press, point, modifiersOf(press.state)}));
         }
     }
 
     // What a stylus behind the event said of it.
     TappedEvent withStylus(TappedEvent event) const {
-        if (const auto stylus = m_stylus->latest(); stylus && stylus->pressure)
-            event.pressures = {*stylus->pressure};
+        if (const auto stylus = m_stylus->latest()) {
+            if (stylus->pressure)
+                event.pressures = {*stylus->pressure};
+            event.eraserEnd = stylus->eraserEnd;
+        }
         return event;
     }
 

@@ -1,21 +1,14 @@
 #include "platform/X11StylusWatch.h"
 
+#include "platform/X11Connection.h"
+
 #include <cstdlib>
-#include <cstring>
 
 namespace markora::platform {
 namespace {
 
 double toDouble(const xcb_input_fp3232_t& value) {
     return double(value.integral) + double(value.frac) / 4294967296.0;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 } // namespace
@@ -40,19 +33,12 @@ std::vector<AxisValue> axisValuesOf(const xcb_input_raw_button_press_event_t& ev
 X11StylusWatch::X11StylusWatch(xcb_connection_t* connection, xcb_window_t root)
     : m_connection(connection)
     , m_root(root) {
-    const auto* extension = xcb_get_extension_data(connection, &xcb_input_id);
-    if (!extension || !extension->present)
-        return;
-    auto* version = xcb_input_xi_query_version_reply(
-        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
-    m_available = version && (version->major_version > 2 ||
-                              (version->major_version == 2 && version->minor_version >= 2));
-    std::free(version);
+    m_available = x11::hasXInput22(connection);
     if (!m_available)
         return;
-    m_opcode = extension->major_opcode;
-    // Only the pressure axis matters; its label's atom exists once a driver has named it.
-    m_pressureLabel = internAtom(connection, StylusDevice::pressureLabel);
+    m_opcode = xcb_get_extension_data(connection, &xcb_input_id)->major_opcode;
+    // Only the pressure axis matters.
+    m_pressureLabel = x11::atom(connection, StylusDevice::pressureLabel);
     lookForStyluses();
 }
 
