@@ -2,7 +2,7 @@
 
 #include "canvas/CanvasFrame.h"
 #include "canvas/CaptionEditor.h"
-#include "canvas/FramePacing.h"
+#include "shared/FramePacing.h"
 #include "canvas/KeyRules.h"
 #include "canvas/LaserPainter.h"
 #include "canvas/LaserTrail.h"

@@ -1,4 +1,5 @@
 #include "platform/PointerTap.h"
+#include "shared/FramePacing.h"
 #include "platform/StderrWriter.h"
 #include "platform/StopSignals.h"
 #include "platform/X11Connection.h"
@@ -10,11 +11,14 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -138,6 +142,9 @@ public:
         m_grabbing = false;
         m_passingOn = false;
         m_log = std::make_unique<StderrWriter>();
+        m_handovers = FramePacing();
+        m_handovers.setInterval(fastestFrameInterval());
+        m_handoverDue.reset();
         m_receiver = new QObject;
         m_thread = std::thread([this] { run(); });
         return true;
@@ -196,8 +203,9 @@ private:
                 return;
             pollfd fds[3] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}, {stops.descriptor(), POLLIN, 0}};
             const bool behind = m_consumed.load() < m_routed;
-            ::poll(fds, 3, behind ? watchIntervalMs : -1);
+            ::poll(fds, 3, pollTimeoutMs(behind));
             handleQueuedEvents();
+            handOverIfDue();
             if (fds[2].revents & POLLIN)
                 if (const int signalNumber = stops.takeRequest())
                     stopFor(signalNumber, stops);
@@ -310,8 +318,12 @@ private:
 
     // Queues the event for the main thread, which is woken once for whatever queued up
     // before it came round: motions in a row join the drag still waiting, so a busy moment
-    // costs the main thread one drag, however many positions it holds.
+    // costs the main thread one drag, however many positions it holds. Drags are handed over
+    // at most once per display frame, since the canvas shows them no more often: the first
+    // after a quiet frame goes at once, later ones join it at the frame's end. Presses,
+    // releases and let-gos go at once, with whatever drag waits before them.
     void route(TappedEvent event) {
+        const bool paced = event.kind == TappedEvent::Kind::drag;
         bool wake = false;
         {
             const std::lock_guard lock(m_queueMutex);
@@ -329,14 +341,57 @@ private:
                     return;
                 }
             }
-            wake = m_queue.empty();
+            // Queued but not yet handed over: a drag waiting for its frame.
+            wake = m_queue.empty() || (!paced && m_handoverDue);
             m_queue.push_back(std::move(event));
         }
+        const Clock::time_point now = Clock::now();
         if (m_consumed.load() == m_routed)
-            m_waitingSince = Clock::now();
+            m_waitingSince = now;
         ++m_routed;
-        if (wake)
-            QMetaObject::invokeMethod(m_receiver, [this] { takeQueued(); }, Qt::QueuedConnection);
+        if (!wake)
+            return;
+        const std::chrono::nanoseconds delay =
+            paced ? m_handovers.delayAt(now) : std::chrono::nanoseconds::zero();
+        if (delay > std::chrono::nanoseconds::zero())
+            m_handoverDue = now + delay;
+        else
+            handOver(now);
+    }
+
+    void handOver(Clock::time_point now) {
+        m_handoverDue.reset();
+        m_handovers.painted(now);
+        QMetaObject::invokeMethod(m_receiver, [this] { takeQueued(); }, Qt::QueuedConnection);
+    }
+
+    void handOverIfDue() {
+        if (!m_handoverDue)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (now >= *m_handoverDue)
+            handOver(now);
+    }
+
+    // Until the next drag is due, or while the handler is behind, until the next look at
+    // the clock.
+    int pollTimeoutMs(bool behind) const {
+        int timeout = behind ? watchIntervalMs : -1;
+        if (m_handoverDue) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_handoverDue -
+                                                                           Clock::now());
+            const int dueIn = int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+            timeout = timeout < 0 ? dueIn : std::min(timeout, dueIn);
+        }
+        return timeout;
+    }
+
+    // The fastest display sets the pace: no canvas shows a drag later than its frame.
+    static std::chrono::nanoseconds fastestFrameInterval() {
+        double hertz = 0;
+        for (const QScreen* screen : QGuiApplication::screens())
+            hertz = std::max(hertz, screen->refreshRate());
+        return FramePacing::intervalForRefreshRate(hertz);
     }
 
     // On the main thread.
@@ -449,6 +504,8 @@ private:
     bool m_passingOn = false; // every press is passed on, whatever the rule says
     uint64_t m_consumedSeen = 0;
     Clock::time_point m_waitingSince;
+    FramePacing m_handovers;
+    std::optional<Clock::time_point> m_handoverDue; // a drag waits in the queue for its frame
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ToolbarLayout.h"
 #include "XSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -294,4 +295,50 @@ TEST(PointerTap, LetsGoWhenStoppedInTheMiddleOfAPress) {
         },
         5s))
         << probe.log().toStdString();
+}
+
+// The tap on its own, under a quick drag: every position reaches the main thread in order,
+// but in one hand-over per display frame rather than one per motion.
+TEST(PointerTap, HandsADragOverOncePerFrameWithEveryPosition) {
+    XSession session;
+    XSession::Options options;
+    options.compositor = false;
+    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    ChildProcess& probe = session.launch(
+        QStringLiteral(MARKORA_TAP_PROBE),
+        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1000"), QStringLiteral("1080")},
+        QStringLiteral("probe.log"));
+    ASSERT_TRUE(logContains(probe, QStringLiteral("ready"))) << probe.log().toStdString();
+    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
+                     QStringLiteral("mousedown"), QStringLiteral("1")});
+    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped press 100 100")))
+        << probe.log().toStdString();
+
+    // A 1 kHz mouse's worth of motions, each to a new place.
+    constexpr int motions = 150;
+    QStringList moves;
+    for (int i = 1; i <= motions; ++i)
+        moves << QStringLiteral("mousemove") << QString::number(100 + i)
+              << QString::number(100 + i % 2) << QStringLiteral("sleep") << QStringLiteral("0.001");
+    QElapsedTimer sent;
+    sent.start();
+    session.xdotool(moves);
+    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped drag %1 %2 ").arg(100 + motions).arg(100 + motions % 2)))
+        << probe.log().toStdString();
+    const qint64 elapsedMs = sent.elapsed();
+    session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped release"))) << probe.log().toStdString();
+
+    static const QRegularExpression dragLine(QStringLiteral("^tapped drag \\d+ \\d+ through (\\d+)$"),
+                                             QRegularExpression::MultilineOption);
+    int handOvers = 0;
+    int positions = 0;
+    for (auto it = dragLine.globalMatch(probe.log()); it.hasNext();) {
+        ++handOvers;
+        positions += it.next().captured(1).toInt();
+    }
+    EXPECT_EQ(positions, motions) << probe.log().toStdString();
+    // The display runs at 60 Hz at most, and the drag took `elapsedMs` to come through.
+    EXPECT_LE(handOvers, elapsedMs / 15 + 2)
+        << handOvers << " hand-overs in " << elapsedMs << " ms\n" << probe.log().toStdString();
 }

@@ -1,6 +1,7 @@
 // The display's pointer tap on its own, for end-to-end tests: takes the left presses inside
-// a rectangle and prints what reaches its main thread, one line each. With --stall the main
-// thread stops for good at the first event, as a hung application would.
+// a rectangle and prints what reaches its main thread, one line each (a drag with the number
+// of positions it brings). With --stall the main thread stops for good at the first event, as
+// a hung application would.
 //
 // Usage: markora_tap_probe X Y WIDTH HEIGHT [--stall]
 #include "platform/PointerTap.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +58,12 @@ int main(int argc, char** argv) {
     auto tap = markora::platform::createX11PointerTap();
     tap->publish(std::make_shared<RectangleRule>(area));
     const bool installed = tap->install([stall](const markora::platform::TappedEvent& event) {
-        std::printf("tapped %s %d %d\n", nameOf(event.kind), event.rootPoint.x(),
-                    event.rootPoint.y());
+        if (event.kind == markora::platform::TappedEvent::Kind::drag)
+            std::printf("tapped drag %d %d through %zu\n", event.rootPoint.x(),
+                        event.rootPoint.y(), std::max<std::size_t>(event.path.size(), 1));
+        else
+            std::printf("tapped %s %d %d\n", nameOf(event.kind), event.rootPoint.x(),
+                        event.rootPoint.y());
         std::fflush(stdout);
         while (stall)
             std::this_thread::sleep_for(std::chrono::hours(1));

@@ -1,4 +1,4 @@
-#include "canvas/FramePacing.h"
+#include "shared/FramePacing.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,8 @@ TEST(FramePacing, AChangeAfterAQuietFrameIsPaintedAtOnceAndLaterOnesWaitForTheFr
     pacing.painted(start);
     EXPECT_EQ(pacing.delayAt(start), 16ms);
     EXPECT_EQ(pacing.delayAt(start + 5ms), 11ms);
+    EXPECT_EQ(pacing.delayAt(start + 14ms), 2ms);
+    EXPECT_EQ(pacing.delayAt(start + 15ms + 500us), 0ns) << "less than a timer can wait";
     EXPECT_EQ(pacing.delayAt(start + 16ms), 0ns);
     EXPECT_EQ(pacing.delayAt(start + 1s), 0ns);
 }
