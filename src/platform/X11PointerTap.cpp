@@ -201,7 +201,11 @@ private:
         while (!m_stop) {
             if (xcb_connection_has_error(m_connection))
                 return;
-            pollfd fds[3] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}, {stops.descriptor(), POLLIN, 0}};
+            // While a drag waits for its frame, what else the pointer does waits with it:
+            // the thread sleeps until then and reads it all in one go.
+            const int display = m_handoverDue ? -1 : fd;
+            pollfd fds[3] = {
+                {display, POLLIN, 0}, {m_wake, POLLIN, 0}, {stops.descriptor(), POLLIN, 0}};
             const bool behind = m_consumed.load() < m_routed;
             ::poll(fds, 3, pollTimeoutMs(behind));
             handleQueuedEvents();
