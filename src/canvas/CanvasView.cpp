@@ -618,13 +618,17 @@ void CanvasView::showLaserFrame() {
 }
 
 void CanvasView::paintEvent(QPaintEvent* event) {
-    const QImage& frame = renderFrame();
     QPainter painter(this);
-    const qreal dpr = frame.devicePixelRatio();
-    for (const QRect& rect : event->region()) {
-        painter.drawImage(
-            rect, frame,
-            QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
+    // The window's picture starts out clear: a canvas without marks (a laser over the
+    // desktop) has nothing of its own to lay on it.
+    if (!m_store.annotations().empty() || m_inProgress) {
+        const QImage& frame = renderFrame();
+        const qreal dpr = frame.devicePixelRatio();
+        for (const QRect& rect : event->region()) {
+            painter.drawImage(
+                rect, frame,
+                QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
+        }
     }
     if (m_laserPicture.isEmpty())
         return;
