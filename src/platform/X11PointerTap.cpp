@@ -1,9 +1,9 @@
 #include "platform/PointerTap.h"
-#include "shared/FramePacing.h"
 #include "platform/StderrWriter.h"
 #include "platform/StopSignals.h"
 #include "platform/X11Connection.h"
 #include "platform/X11StylusWatch.h"
+#include "shared/FramePacing.h"
 
 #include <QCursor>
 #include <QGuiApplication>

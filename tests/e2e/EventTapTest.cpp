@@ -210,109 +210,117 @@ TEST_P(StoppedFromTheTerminal, LetsGoOfThePointerAndDrawsAgainWhenContinued) {
 
 INSTANTIATE_TEST_SUITE_P(NoWindowManager, StoppedFromTheTerminal, ::testing::Values(false));
 
-// The tap on its own, with a main thread that stops taking its events in the middle of a
-// press: the pointer is given back within the bound, and later presses pass through.
-TEST(PointerTap, LetsGoWhenTheMainThreadStopsTakingEvents) {
+// The tap on its own in the probe, on a display without a compositor.
+class PointerTap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XSession::Options options;
+        options.compositor = false;
+        ASSERT_TRUE(session.start(options)) << session.error().toStdString();
+    }
+
+    // A plain window at (100, 100), 800 × 600, that logs what reaches it.
+    ::testing::AssertionResult launchWindow() {
+        window = &session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
+                                 {QStringLiteral("100"), QStringLiteral("100"),
+                                  QStringLiteral("800"), QStringLiteral("600")},
+                                 QStringLiteral("window.log"));
+        if (logContains(*window, QStringLiteral("mapped")))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << window->log().toStdString();
+    }
+
+    // The probe, taking left presses from the top-left corner to x = `width`.
+    ::testing::AssertionResult launchProbe(int width, const QStringList& options = {}) {
+        probe = &session.launch(QStringLiteral(MARKORA_TAP_PROBE),
+                                QStringList{QStringLiteral("0"), QStringLiteral("0"),
+                                            QString::number(width), QStringLiteral("1080")} +
+                                    options,
+                                QStringLiteral("probe.log"));
+        if (logContains(*probe, QStringLiteral("ready")))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << probe->log().toStdString();
+    }
+
+    // Presses the left button at `p` and holds it; succeeds once the probe took the press.
+    ::testing::AssertionResult holdLeftButtonAt(QPoint p) {
+        session.xdotool({QStringLiteral("mousemove"), QString::number(p.x()),
+                         QString::number(p.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+        if (logContains(*probe, at("tapped press", p)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << probe->log().toStdString();
+    }
+
     XSession session;
-    XSession::Options options;
-    options.compositor = false;
-    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
-    ChildProcess& window = session.launch(
-        QStringLiteral(MARKORA_TEST_WINDOW),
-        {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("800"), QStringLiteral("600")},
-        QStringLiteral("window.log"));
-    ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
+    ChildProcess* window = nullptr;
+    ChildProcess* probe = nullptr;
+};
+
+// With a main thread that stops taking its events in the middle of a press: the pointer is
+// given back within the bound, and later presses pass through.
+TEST_F(PointerTap, LetsGoWhenTheMainThreadStopsTakingEvents) {
+    ASSERT_TRUE(launchWindow());
     // The probe takes presses left of x = 500 and stops its event loop at the first one.
-    ChildProcess& probe = session.launch(
-        QStringLiteral(MARKORA_TAP_PROBE),
-        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("500"), QStringLiteral("1080"),
-         QStringLiteral("--stall")},
-        QStringLiteral("probe.log"));
-    ASSERT_TRUE(logContains(probe, QStringLiteral("ready"))) << probe.log().toStdString();
+    ASSERT_TRUE(launchProbe(500, {QStringLiteral("--stall")}));
 
     // Right of the line: passed through while the main thread is well.
     click(session, QPoint(700, 300));
-    ASSERT_TRUE(logContains(window, QStringLiteral("press 700 300"))) << window.log().toStdString();
+    ASSERT_TRUE(logContains(*window, QStringLiteral("press 700 300")))
+        << window->log().toStdString();
 
     // Left of it: taken, and the main thread stops.
-    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"),
-                     QStringLiteral("mousedown"), QStringLiteral("1")});
-    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped press 300 300")))
-        << probe.log().toStdString();
-    EXPECT_TRUE(logContains(probe, QStringLiteral("the mouse was let go"), 5s))
-        << probe.log().toStdString();
+    ASSERT_TRUE(holdLeftButtonAt(QPoint(300, 300)));
+    EXPECT_TRUE(logContains(*probe, QStringLiteral("the mouse was let go"), 5s))
+        << probe->log().toStdString();
     // The pointer is free again: motion with the button still down reaches the window.
     session.xdotool({QStringLiteral("mousemove"), QStringLiteral("320"), QStringLiteral("310")});
-    EXPECT_TRUE(logContains(window, QStringLiteral("drag 320 310"))) << window.log().toStdString();
+    EXPECT_TRUE(logContains(*window, QStringLiteral("drag 320 310")))
+        << window->log().toStdString();
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
     // A press the rule would take now reaches the window, since nobody would take it.
     click(session, QPoint(250, 400));
-    EXPECT_TRUE(logContains(window, QStringLiteral("press 250 400"))) << window.log().toStdString();
-    EXPECT_FALSE(window.log().contains(QStringLiteral("press 300 300")));
-    EXPECT_TRUE(probe.isRunning()) << "only the main thread stopped";
+    EXPECT_TRUE(logContains(*window, QStringLiteral("press 250 400")))
+        << window->log().toStdString();
+    EXPECT_FALSE(window->log().contains(QStringLiteral("press 300 300")));
+    EXPECT_TRUE(probe->isRunning()) << "only the main thread stopped";
 }
 
 // Stopped from its terminal in the middle of a taken press, the tap lets go of the pointer
 // first: the rest of the drag reaches the window, and the main thread hears that the press
 // ended once the process goes on.
-TEST(PointerTap, LetsGoWhenStoppedInTheMiddleOfAPress) {
-    XSession session;
-    XSession::Options options;
-    options.compositor = false;
-    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
-    ChildProcess& window = session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
-                                          {QStringLiteral("100"), QStringLiteral("100"),
-                                           QStringLiteral("800"), QStringLiteral("600")},
-                                          QStringLiteral("window.log"));
-    ASSERT_TRUE(logContains(window, QStringLiteral("mapped")));
-    ChildProcess& probe = session.launch(
-        QStringLiteral(MARKORA_TAP_PROBE),
-        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("500"), QStringLiteral("1080")},
-        QStringLiteral("probe.log"));
-    ASSERT_TRUE(logContains(probe, QStringLiteral("ready"))) << probe.log().toStdString();
+TEST_F(PointerTap, LetsGoWhenStoppedInTheMiddleOfAPress) {
+    ASSERT_TRUE(launchWindow());
+    ASSERT_TRUE(launchProbe(500));
 
-    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"),
-                     QStringLiteral("mousedown"), QStringLiteral("1")});
-    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped press 300 300")))
-        << probe.log().toStdString();
-    probe.sendSignal(SIGTSTP);
-    ASSERT_TRUE(XSession::waitUntil([&] { return isStopped(probe.pid()); }, 5s));
+    ASSERT_TRUE(holdLeftButtonAt(QPoint(300, 300)));
+    probe->sendSignal(SIGTSTP);
+    ASSERT_TRUE(XSession::waitUntil([&] { return isStopped(probe->pid()); }, 5s));
 
     session.xdotool({QStringLiteral("mousemove"), QStringLiteral("320"), QStringLiteral("310")});
-    EXPECT_TRUE(logContains(window, QStringLiteral("drag 320 310"))) << window.log().toStdString();
+    EXPECT_TRUE(logContains(*window, QStringLiteral("drag 320 310")))
+        << window->log().toStdString();
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    EXPECT_TRUE(logContains(window, QStringLiteral("release 320 310")))
-        << window.log().toStdString();
+    EXPECT_TRUE(logContains(*window, QStringLiteral("release 320 310")))
+        << window->log().toStdString();
 
-    probe.sendSignal(SIGCONT);
-    EXPECT_TRUE(logContains(probe, QStringLiteral("tapped let go"))) << probe.log().toStdString();
+    probe->sendSignal(SIGCONT);
+    EXPECT_TRUE(logContains(*probe, QStringLiteral("tapped let go"))) << probe->log().toStdString();
     // Taking presses again once the grab is back.
     ASSERT_TRUE(XSession::waitUntil(
         [&] {
             click(session, QPoint(250, 400));
-            return logContains(probe, QStringLiteral("tapped press 250 400"), 700ms);
+            return logContains(*probe, QStringLiteral("tapped press 250 400"), 700ms);
         },
         5s))
-        << probe.log().toStdString();
+        << probe->log().toStdString();
 }
 
-// The tap on its own, under a quick drag: every position reaches the main thread in order,
-// but in one hand-over per display frame rather than one per motion.
-TEST(PointerTap, HandsADragOverOncePerFrameWithEveryPosition) {
-    XSession session;
-    XSession::Options options;
-    options.compositor = false;
-    ASSERT_TRUE(session.start(options)) << session.error().toStdString();
-    ChildProcess& probe = session.launch(
-        QStringLiteral(MARKORA_TAP_PROBE),
-        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1000"), QStringLiteral("1080")},
-        QStringLiteral("probe.log"));
-    ASSERT_TRUE(logContains(probe, QStringLiteral("ready"))) << probe.log().toStdString();
-    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
-                     QStringLiteral("mousedown"), QStringLiteral("1")});
-    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped press 100 100")))
-        << probe.log().toStdString();
+// Under a quick drag: every position reaches the main thread in order, but in one hand-over
+// per display frame rather than one per motion.
+TEST_F(PointerTap, HandsADragOverOncePerFrameWithEveryPosition) {
+    ASSERT_TRUE(launchProbe(1000));
+    ASSERT_TRUE(holdLeftButtonAt(QPoint(100, 100)));
 
     // A 1 kHz mouse's worth of motions, each to a new place.
     constexpr int motions = 150;
@@ -323,22 +331,26 @@ TEST(PointerTap, HandsADragOverOncePerFrameWithEveryPosition) {
     QElapsedTimer sent;
     sent.start();
     session.xdotool(moves);
-    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped drag %1 %2 ").arg(100 + motions).arg(100 + motions % 2)))
-        << probe.log().toStdString();
+    ASSERT_TRUE(logContains(*probe, at("tapped drag", QPoint(100 + motions, 100 + motions % 2)) +
+                                        QLatin1Char(' ')))
+        << probe->log().toStdString();
     const qint64 elapsedMs = sent.elapsed();
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    ASSERT_TRUE(logContains(probe, QStringLiteral("tapped release"))) << probe.log().toStdString();
+    ASSERT_TRUE(logContains(*probe, QStringLiteral("tapped release")))
+        << probe->log().toStdString();
 
-    static const QRegularExpression dragLine(QStringLiteral("^tapped drag \\d+ \\d+ through (\\d+)$"),
-                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression dragLine(
+        QStringLiteral("^tapped drag \\d+ \\d+ through (\\d+)$"),
+        QRegularExpression::MultilineOption);
     int handOvers = 0;
     int positions = 0;
-    for (auto it = dragLine.globalMatch(probe.log()); it.hasNext();) {
+    for (auto it = dragLine.globalMatch(probe->log()); it.hasNext();) {
         ++handOvers;
         positions += it.next().captured(1).toInt();
     }
-    EXPECT_EQ(positions, motions) << probe.log().toStdString();
+    EXPECT_EQ(positions, motions) << probe->log().toStdString();
     // The display runs at 60 Hz at most, and the drag took `elapsedMs` to come through.
     EXPECT_LE(handOvers, elapsedMs / 15 + 2)
-        << handOvers << " hand-overs in " << elapsedMs << " ms\n" << probe.log().toStdString();
+        << handOvers << " hand-overs in " << elapsedMs << " ms\n"
+        << probe->log().toStdString();
 }
