@@ -195,6 +195,7 @@ void LaserFrames(benchmark::State& state) {
     };
     trail.press(pointAt(step++), Qt::red, now);
     LaserTrail::Picture shown;
+    double rects = 0, pixels = 0;
     for (auto _ : state) {
         const LaserTrail::Time frameEnd = now + frameGap;
         for (; now + eventGap <= frameEnd; now += eventGap)
@@ -206,6 +207,9 @@ void LaserFrames(benchmark::State& state) {
             changed += QRectF(rect.x(), canvasSize.height() - rect.bottom(), rect.width(),
                               rect.height())
                            .toAlignedRect();
+        rects += changed.rectCount();
+        for (const QRect& rect : changed)
+            pixels += double(rect.width()) * rect.height();
         {
             QPainter p(&screen);
             p.setClipRegion(changed);
@@ -218,5 +222,8 @@ void LaserFrames(benchmark::State& state) {
         painter.keepOnly(shown);
         trail.forgetFadedBy(now);
     }
+    // What a frame asks of the window system: rectangles to clear, paint and send, and pixels.
+    state.counters["rects"] = benchmark::Counter(rects, benchmark::Counter::kAvgIterations);
+    state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(LaserFrames)->Unit(benchmark::kMicrosecond);

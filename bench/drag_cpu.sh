@@ -9,21 +9,25 @@
 # press to the end. A screenshot before and after checks that the program actually drew.
 #
 # Usage: bench/drag_cpu.sh MARKORA_EXECUTABLE [ROUNDS] [--pace P,...] [--shape S,...]
+#                          [--tool T,...] [--events N]
 #   --pace   500 (a 500 Hz mouse, the default), 125 (a 125 Hz one), burst (as fast as the
 #            events can be sent: what a busy moment looks like to the application)
 #   --shape  zigzag (small steps to and fro, the default), jumps (long segments jumping
 #            across the screen)
+#   --tool   pen (the default), laser (Markora's laser pointer: its trail fades, so the
+#            screenshots show nothing drawn), or both: each is a program of its own in the run,
+#            and the laser's CPU is also printed over the pen's
+#   --events the drag's motion events (2,000 unless told; 30,000 at 500 Hz is a minute)
 # Every pace is measured with every shape; each pair prints its ratios.
 # Gromit-MPX (Debian package gromit-mpx) is measured when it is installed.
-# MARKORA_BENCH_TOOL=laser drags Markora's laser pointer instead of its pen (its trail fades,
-# so the screenshots show nothing drawn).
 # With DRAG_PROFILE=FOLDER, perf (Debian package linux-perf) records Markora's drags into
 # FOLDER/markora-PACE-SHAPE-N.data and the X server's into FOLDER/xserver-PACE-SHAPE-N.data; read
 # them with `perf report -i FILE --children --sort sym`. The CPU figures then include perf's
 # overhead.
 set -euo pipefail
 
-usage="usage: $0 MARKORA_EXECUTABLE [ROUNDS] [--pace 500,125,burst] [--shape zigzag,jumps]"
+usage="usage: $0 MARKORA_EXECUTABLE [ROUNDS] [--pace 500,125,burst] [--shape zigzag,jumps]\
+ [--tool pen,laser] [--events N]"
 markora=${1:?$usage}
 shift
 rounds=3
@@ -33,22 +37,30 @@ if [ $# -gt 0 ] && [[ $1 != --* ]]; then
 fi
 paces=500
 shapes=zigzag
+tools=pen
+events=2000
 while [ $# -gt 0 ]; do
     case $1 in
         --pace) paces=${2:?$usage}; shift 2 ;;
         --shape) shapes=${2:?$usage}; shift 2 ;;
+        --tool) tools=${2:?$usage}; shift 2 ;;
+        --events) events=${2:?$usage}; shift 2 ;;
         *) echo "$usage" >&2; exit 2 ;;
     esac
 done
 IFS=, read -r -a paces <<<"$paces"
 IFS=, read -r -a shapes <<<"$shapes"
+IFS=, read -r -a tools <<<"$tools"
 for pace in "${paces[@]}"; do
     case $pace in 500 | 125 | burst) ;; *) echo "drag_cpu: unknown pace $pace" >&2; exit 2 ;; esac
 done
 for shape in "${shapes[@]}"; do
     case $shape in zigzag | jumps) ;; *) echo "drag_cpu: unknown shape $shape" >&2; exit 2 ;; esac
 done
-events=2000
+for tool in "${tools[@]}"; do
+    case $tool in pen | laser) ;; *) echo "drag_cpu: unknown tool $tool" >&2; exit 2 ;; esac
+done
+[[ $events =~ ^[1-9][0-9]*$ ]] || { echo "drag_cpu: --events takes a count, not $events" >&2; exit 2; }
 per_process=250
 width=1600
 height=900
@@ -115,13 +127,15 @@ drag() {
     xdotool mouseup 1
 }
 
+# Markora with the tool named after its program's name: markora-pen, markora-laser.
 start_markora() {
+    local tool=$1
     # A home of its own each time: the drawings of the round before are not brought back.
     rm -rf "$work/home"
     mkdir -p "$work/home/config" "$work/home/data" "$work/home/runtime"
     chmod 700 "$work/home/runtime"
     XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-        XDG_RUNTIME_DIR="$work/home/runtime" "$markora" --annotate "${MARKORA_BENCH_TOOL:-pen}" \
+        XDG_RUNTIME_DIR="$work/home/runtime" "$markora" --annotate "$tool" \
         >"$work/markora.log" 2>&1 &
     app=$!
     for _ in $(seq 200); do
@@ -148,16 +162,16 @@ start_gromit() {
 # Runs one measured drag of the program named $1; prints "app xserver compositor changed".
 measure() {
     local name=$1 app=""
-    "start_$name"
+    if [[ $name == markora-* ]]; then start_markora "${name#markora-}"; else "start_$name"; fi
     pids+=("$app")
     wait_idle "$app"
     import -window root "$work/before.png"
     local a0 x0 c0 a1 x1 c1
     a0=$(cpu "$app"); x0=$(cpu "$xserver"); c0=$(cpu "$compositor")
     local recorders=()
-    if [ -n "${DRAG_PROFILE:-}" ] && [ "$name" = markora ]; then
+    if [ -n "${DRAG_PROFILE:-}" ] && [[ $name == markora-* ]]; then
         mkdir -p "$DRAG_PROFILE"
-        perf record -F 2000 --call-graph dwarf,16384 -o "$DRAG_PROFILE/markora-$pace-$shape-$round.data" \
+        perf record -F 2000 --call-graph dwarf,16384 -o "$DRAG_PROFILE/$name-$pace-$shape-$round.data" \
             -p "$app" >/dev/null 2>&1 &
         recorders+=($!)
         perf record -F 2000 -g -o "$DRAG_PROFILE/xserver-$pace-$shape-$round.data" -p "$xserver" \
@@ -183,12 +197,13 @@ measure() {
         'BEGIN { printf "%.2f %.2f %.2f %s\n", a - b, x - y, c - d, n }'
 }
 
-programs=(markora)
+programs=()
+for tool in "${tools[@]}"; do programs+=("markora-$tool"); done
 if command -v gromit-mpx >/dev/null; then programs+=(gromit); else
     echo "drag_cpu: gromit-mpx is not installed; measuring Markora alone" >&2
 fi
 
-printf '%-6s %-7s %-8s %5s %8s %8s %11s %8s %10s\n' pace shape program round app_s \
+printf '%-6s %-7s %-13s %5s %8s %8s %11s %8s %10s\n' pace shape program round app_s \
     xserver_s compositor_s total_s drawn_px
 declare -A app_sum total_sum
 for pace in "${paces[@]}"; do
@@ -196,10 +211,10 @@ for pace in "${paces[@]}"; do
         for round in $(seq "$rounds"); do
             for name in "${programs[@]}"; do
                 read -r a x c n < <(measure "$name")
-                printf '%-6s %-7s %-8s %5d %8.2f %8.2f %11.2f %8.2f %10s\n' "$pace" "$shape" \
+                printf '%-6s %-7s %-13s %5d %8.2f %8.2f %11.2f %8.2f %10s\n' "$pace" "$shape" \
                     "$name" "$round" "$a" "$x" "$c" \
                     "$(awk -v a="$a" -v x="$x" -v c="$c" 'BEGIN { print a + x + c }')" "$n"
-                if [ "${MARKORA_BENCH_TOOL:-pen}" != laser ] && [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
+                if [ "$name" != markora-laser ] && [ "${n%%.*}" -lt 1000 ] 2>/dev/null; then
                     echo "drag_cpu: $name did not draw (only $n pixels changed)" >&2
                 fi
                 key="$pace $shape $name"
@@ -211,15 +226,27 @@ for pace in "${paces[@]}"; do
     done
 done
 
-if [ "${#programs[@]}" -gt 1 ]; then
-    echo "Markora / Gromit-MPX        app alone   app + X server + compositor"
+# Ratios of two programs' sums over the rounds, for every pace and shape.
+ratios() {
+    local over=$1 under=$2 pace shape
     for pace in "${paces[@]}"; do
         for shape in "${shapes[@]}"; do
             awk -v p="$pace" -v s="$shape" \
-                -v ma="${app_sum["$pace $shape markora"]}" -v ga="${app_sum["$pace $shape gromit"]}" \
-                -v mt="${total_sum["$pace $shape markora"]}" \
-                -v gt="${total_sum["$pace $shape gromit"]}" \
+                -v ma="${app_sum["$pace $shape $over"]}" -v ga="${app_sum["$pace $shape $under"]}" \
+                -v mt="${total_sum["$pace $shape $over"]}" \
+                -v gt="${total_sum["$pace $shape $under"]}" \
                 'BEGIN { printf "pace %-5s shape %-7s %9.2f %13.2f\n", p, s, ma / ga, mt / gt }'
         done
     done
+}
+
+if [[ " ${programs[*]} " == *" gromit "* ]]; then
+    for tool in "${tools[@]}"; do
+        echo "Markora ($tool) / Gromit-MPX   app alone   app + X server + compositor"
+        ratios "markora-$tool" gromit
+    done
+fi
+if [[ " ${tools[*]} " == *" pen "* && " ${tools[*]} " == *" laser "* ]]; then
+    echo "Markora's laser / its pen      app alone   app + X server + compositor"
+    ratios markora-laser markora-pen
 fi

@@ -2,6 +2,7 @@
 # Builds the benchmarks optimised and without sanitizers, then runs them.
 #   ./scripts/bench.sh [Google Benchmark arguments]   e.g. --benchmark_filter=CanvasDrag
 #   ./scripts/bench.sh drag [ROUNDS] [--pace 500,125,burst] [--shape zigzag,jumps]
+#                           [--tool pen,laser] [--events N]
 #                                     CPU of one pen drag, Markora next to Gromit-MPX
 #   ./scripts/bench.sh copy [ROUNDS]   Ctrl+C until "image/png" is offered on the clipboard
 #   ./scripts/bench.sh screencopy [ROUNDS] [WxH]   capture time per output on headless sway
