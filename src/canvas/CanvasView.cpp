@@ -625,6 +625,9 @@ void CanvasView::paintEvent(QPaintEvent* event) {
         const QImage& frame = renderFrame();
         const qreal dpr = frame.devicePixelRatio();
         for (const QRect& rect : event->region()) {
+            // Clipped to this rectangle alone: under the repaint's clip of several, the engine
+            // would copy through its general span path.
+            painter.setClipRect(rect);
             painter.drawImage(
                 rect, frame,
                 QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
@@ -634,7 +637,6 @@ void CanvasView::paintEvent(QPaintEvent* event) {
         return;
     // The picture of the last laser frame, so that what is painted is what that frame's
     // area was worked out for.
-    painter.setClipRegion(event->region());
     m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF(), event->region());
 }
 

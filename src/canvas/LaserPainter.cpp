@@ -25,9 +25,6 @@ std::vector<QPointF> inWidgetCoordinates(const std::vector<QPointF>& points, qre
     return flipped;
 }
 
-// Room a growing piece's picture is given on every side beyond its segments so far.
-constexpr qreal growthRoom = 48;
-
 QRectF boxAround(const std::vector<QPointF>& points) {
     qreal left = points.front().x(), right = left, top = points.front().y(), bottom = top;
     for (const QPointF& p : points) {
@@ -46,64 +43,24 @@ QColor opaque(QColor color) {
 
 } // namespace
 
-void LaserPainter::drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
-                             qreal dpr) const {
-    const std::size_t from = sprite.pointsDrawn == 0 ? 0 : sprite.pointsDrawn - 1;
-    const std::vector<QPointF> points = inWidgetCoordinates(
-        std::vector<QPointF>(stroke.points.begin() + std::ptrdiff_t(from), stroke.points.end()),
-        canvasHeight);
+void LaserPainter::drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+                              qreal dpr) {
+    const std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
     const qreal pad = LaserTrail::trailWidth / 2 + antialiasMargin;
-    const QRectF needed = boxAround(points).adjusted(-pad, -pad, pad, pad);
-    const QRectF held(sprite.topLeft, sprite.image.deviceIndependentSize());
-    if (sprite.image.isNull() || !held.contains(needed) || (stroke.finished && sprite.roomToGrow)) {
-        // A growing piece gets room for the segments to come, so that its picture is not
-        // made again for each of them: on the sides it outgrew, as much again as it holds
-        // there, since a trail goes on the way it went. A finished one is cut down to its
-        // stroke.
-        QRectF area;
-        if (stroke.finished) {
-            area = boxAround(inWidgetCoordinates(stroke.points, canvasHeight))
-                       .adjusted(-pad, -pad, pad, pad);
-        } else if (sprite.image.isNull()) {
-            area = needed.adjusted(-growthRoom, -growthRoom, growthRoom, growthRoom);
-        } else {
-            area = held;
-            const qreal across = std::max(growthRoom, held.width() / 2);
-            const qreal down = std::max(growthRoom, held.height() / 2);
-            if (needed.left() < held.left())
-                area.setLeft(needed.left() - across);
-            if (needed.right() > held.right())
-                area.setRight(needed.right() + across);
-            if (needed.top() < held.top())
-                area.setTop(needed.top() - down);
-            if (needed.bottom() > held.bottom())
-                area.setBottom(needed.bottom() + down);
-        }
-        // Whole device pixels, so that the picture is blended without resampling.
-        const QPointF topLeft(std::floor(area.left() * dpr) / dpr,
-                              std::floor(area.top() * dpr) / dpr);
-        const QSize pixels(int(std::ceil((area.right() - topLeft.x()) * dpr)),
-                           int(std::ceil((area.bottom() - topLeft.y()) * dpr)));
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        if (!sprite.image.isNull()) {
-            QPainter copier(&image);
-            copier.setCompositionMode(QPainter::CompositionMode_Source);
-            copier.drawImage(sprite.topLeft - topLeft, sprite.image);
-        }
-        sprite.image = std::move(image);
-        sprite.topLeft = topLeft;
-        sprite.roomToGrow = !stroke.finished;
-    }
-    if (sprite.pointsDrawn < stroke.points.size()) {
-        QPainter painter(&sprite.image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-sprite.topLeft);
-        // Round caps join each batch of segments to the one before as round joins would.
-        strokePolyline(painter, points, LaserTrail::trailWidth, opaque(stroke.color));
-        sprite.pointsDrawn = stroke.points.size();
-    }
+    const QRectF area = boxAround(points).adjusted(-pad, -pad, pad, pad);
+    // Whole device pixels, so that the picture is blended without resampling.
+    const QPointF topLeft(std::floor(area.left() * dpr) / dpr, std::floor(area.top() * dpr) / dpr);
+    const QSize pixels(int(std::ceil((area.right() - topLeft.x()) * dpr)),
+                       int(std::ceil((area.bottom() - topLeft.y()) * dpr)));
+    sprite.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    sprite.image.setDevicePixelRatio(dpr);
+    sprite.image.fill(Qt::transparent);
+    sprite.topLeft = topLeft;
+    QPainter painter(&sprite.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-topLeft);
+    strokeOpaquePolyline(painter, points, 0, LaserTrail::trailWidth, opaque(stroke.color));
+    sprite.pointsDrawn = stroke.points.size();
 }
 
 const QImage& LaserPainter::dotSprite(const QColor& color, qreal dpr) {
@@ -143,25 +100,60 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
         m_piecesDpr = dpr;
         m_piecesCanvasHeight = canvasHeight;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // What each piece and dot is painted from, and where it can show.
+    struct Shown {
+        QRect box;
+        qreal opacity = 1;
+        const QImage* image = nullptr; // or stroked straight from `points`
+        QPointF topLeft;
+        std::vector<QPointF> points;
+        QColor color;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(picture.strokes.size() + picture.dots.size());
+    const qreal strokePad = LaserTrail::trailWidth / 2 + antialiasMargin;
     for (const LaserTrail::Stroke& stroke : picture.strokes) {
-        Sprite& sprite = m_pieces[stroke.id];
-        if (sprite.pointsDrawn < stroke.points.size() || (stroke.finished && sprite.roomToGrow))
-            drawPiece(sprite, stroke, canvasHeight, dpr);
-        // Most frames repaint a small part of a long trail.
-        if (!region.intersects(
-                QRectF(sprite.topLeft, sprite.image.deviceIndependentSize()).toAlignedRect()))
+        const qreal opacity = stroke.opacity * stroke.color.alphaF();
+        if (opacity >= 1) {
+            std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
+            const QRect box =
+                boxAround(points).adjusted(-strokePad, -strokePad, strokePad, strokePad).toAlignedRect();
+            shown.push_back({box, 1, nullptr, {}, std::move(points), opaque(stroke.color)});
             continue;
-        painter.setOpacity(stroke.opacity * stroke.color.alphaF());
-        painter.drawImage(sprite.topLeft, sprite.image);
+        }
+        // A fading piece no longer grows; one in a translucent colour may, and is drawn again.
+        Sprite& sprite = m_pieces[stroke.id];
+        if (sprite.pointsDrawn != stroke.points.size())
+            drawSprite(sprite, stroke, canvasHeight, dpr);
+        const QRectF box(sprite.topLeft, sprite.image.deviceIndependentSize());
+        shown.push_back({box.toAlignedRect(), opacity, &sprite.image, sprite.topLeft, {}, {}});
     }
+    const qreal reach = LaserTrail::glowRadius + antialiasMargin;
     for (const LaserTrail::Dot& dot : picture.dots) {
         const QImage& sprite = dotSprite(opaque(dot.color), dpr);
-        const qreal reach = LaserTrail::glowRadius + antialiasMargin;
-        const QPointF centre(dot.centre.x(), canvasHeight - dot.centre.y());
-        painter.setOpacity(dot.opacity * dot.color.alphaF());
-        painter.drawImage(centre - QPointF(reach, reach), sprite);
+        const QPointF topLeft =
+            QPointF(dot.centre.x(), canvasHeight - dot.centre.y()) - QPointF(reach, reach);
+        const QRectF box(topLeft, sprite.deviceIndependentSize());
+        shown.push_back(
+            {box.toAlignedRect(), dot.opacity * dot.color.alphaF(), &sprite, topLeft, {}, {}});
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const QRect& rect : region) {
+        // One rectangle at a time: under a clip of several, the raster engine blends pictures
+        // through its general span path, and hands the spans to a pool of threads.
+        painter.setClipRect(rect);
+        for (const Shown& item : shown) {
+            // Most frames repaint a small part of a long trail.
+            if (!item.box.intersects(rect))
+                continue;
+            painter.setOpacity(item.opacity);
+            if (item.image)
+                painter.drawImage(item.topLeft, *item.image);
+            else
+                strokeOpaquePolyline(painter, item.points, 0, LaserTrail::trailWidth, item.color,
+                                     item.box & rect);
+        }
     }
     painter.restore();
 }

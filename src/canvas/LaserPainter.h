@@ -13,16 +13,18 @@ class QPainter;
 
 namespace markora {
 
-// Paints what the laser pointer shows over a canvas. A piece of trail changes only by growing
-// at its end or in opacity, so its stroke is drawn into a picture of its own a few segments at
-// a time, as they come, and only blended from then on; the dot with its glow is one picture
-// too. A frame of a long trail thus costs a few blends and the newest segments' strokes, not
-// a stroke of every segment again.
+// Paints what the laser pointer shows over a canvas. A piece of trail is fully opaque for as
+// long as it can grow (it fades by the age of its oldest part, and a segment drawn a piece's
+// time after that part begins the next piece), so a piece that shows opaque is stroked
+// straight onto the canvas, only its segments that reach into the repainted area. Once it
+// fades it never changes again but in opacity: its stroke is drawn once into a picture of
+// its own, and only blended from then on, so that its overlaps never darken. The dot with its
+// glow is one picture too. A frame thus costs the newest segments' strokes and a few blends.
 class LaserPainter {
 public:
     // Paints `picture` with `painter` in the widget's coordinates (y down) of a canvas
-    // `canvasHeight` points tall shown at `dpr`.
-    // Only what falls in `region` (widget coordinates) needs painting.
+    // `canvasHeight` points tall shown at `dpr`, within `region` (widget coordinates) only:
+    // the painter's own clip is set to each of its rectangles in turn.
     void paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight, qreal dpr,
                const QRegion& region);
     // Lets go of the kept pictures of pieces no longer in `picture`.
@@ -33,12 +35,11 @@ private:
         QImage image;
         QPointF topLeft; // widget coordinates
         std::size_t pointsDrawn = 0;
-        bool roomToGrow = false;
     };
 
-    // Brings the picture of `stroke` up to date with its points.
-    void drawPiece(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
-                   qreal dpr) const;
+    // Draws the picture of `stroke` whole, just large enough to hold it.
+    static void drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+                           qreal dpr);
     const QImage& dotSprite(const QColor& color, qreal dpr);
 
     std::unordered_map<quint64, Sprite> m_pieces;

@@ -547,6 +547,45 @@ TEST(LaserPainter, ATrailGrownOverManyFramesLooksLikeOneStrokedAtOnce) {
     }
 }
 
+TEST(LaserPainter, ARepaintOfPartOfATrailMatchesTheTrailPaintedWhole) {
+    // An opaque piece is stroked straight onto the canvas, a fading one blended from its own
+    // picture: either way a frame that repaints only a few boxes over it leaves the picture
+    // a full repaint gives.
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 60; ++i)
+        points.emplace_back(20 + i * 4, 150 + 40 * std::sin(i / 6.0) + (i % 3));
+    QRegion boxes;
+    for (const QRect& box : {QRect(30, 60, 40, 50), QRect(100, 100, 25, 90), QRect(200, 0, 60, 240)})
+        boxes += box;
+    for (const qreal opacity : {1.0, 0.75}) {
+        LaserTrail::Picture picture;
+        picture.strokes.push_back({points, QColor(255, 59, 48), opacity, 7, true});
+        const auto paintOver = [&](QImage& image, LaserPainter& laser, const QRegion& region) {
+            QPainter painter(&image);
+            painter.setClipRegion(region);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(region.boundingRect(), Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            laser.paint(painter, picture, 240, 1, region);
+        };
+        QImage whole(320, 240, QImage::Format_ARGB32_Premultiplied);
+        LaserPainter wholePainter;
+        paintOver(whole, wholePainter, QRegion(whole.rect()));
+        QImage repainted = whole;
+        LaserPainter partPainter;
+        paintOver(repainted, partPainter, boxes);
+        int painted = 0, differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = whole.pixel(x, y), b = repainted.pixel(x, y);
+                painted += boxes.contains(QPoint(x, y)) && qAlpha(a) > 0;
+                differing += std::abs(qAlpha(a) - qAlpha(b)) > 4 || std::abs(qRed(a) - qRed(b)) > 4;
+            }
+        EXPECT_GT(painted, 300) << "opacity " << opacity;
+        EXPECT_EQ(differing, 0) << "opacity " << opacity;
+    }
+}
+
 TEST_F(CanvasInputTest, TheCursorFollowsTheTool) {
     tools.setTool(Tool::text);
     EXPECT_EQ(canvas.cursor().shape(), Qt::IBeamCursor);
