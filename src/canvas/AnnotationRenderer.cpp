@@ -30,8 +30,6 @@ constexpr qreal shadowBlurRadius = 3;
 constexpr qreal shadowMargin = 2 * shadowBlurRadius + shadowOffsetDown + 1;
 // Antialiased edges reach a little beyond the geometry.
 constexpr qreal antialiasMargin = 2;
-// The length of stroke one box of a freehand cover holds.
-constexpr qreal coverPieceLength = 64;
 // A step's number is this high for its disc's radius (as the font's pixel size).
 constexpr qreal stepDigitHeight = 1.15;
 
@@ -613,49 +611,6 @@ QRectF freehandBounds(std::span<const QPointF> points, qreal strokeWidth) {
         return {};
     const qreal pad = strokeWidth / 2 + antialiasMargin;
     return pointsBox(points).adjusted(-pad, -pad, pad, pad);
-}
-
-std::vector<QRectF> freehandCover(std::span<const QPointF> points, qreal strokeWidth) {
-    std::vector<QRectF> cover;
-    if (points.empty())
-        return cover;
-    const qreal pad = strokeWidth / 2 + antialiasMargin;
-    const auto box = [pad](QPointF a, QPointF b) {
-        return QRectF(QPointF(std::min(a.x(), b.x()) - pad, std::min(a.y(), b.y()) - pad),
-                      QPointF(std::max(a.x(), b.x()) + pad, std::max(a.y(), b.y()) + pad));
-    };
-    // Short segments share a box until it holds `coverPieceLength` of stroke; a longer segment
-    // gets boxes of its own, one for each piece of that length along it.
-    QRectF run = box(points.front(), points.front());
-    qreal runLength = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const QPointF a = points[i - 1];
-        const QPointF b = points[i];
-        const qreal length = QLineF(a, b).length();
-        if (length <= coverPieceLength) {
-            if (runLength + length > coverPieceLength) {
-                cover.push_back(run);
-                run = box(a, a);
-                runLength = 0;
-            }
-            run = run.united(box(a, b));
-            runLength += length;
-            continue;
-        }
-        if (runLength > 0)
-            cover.push_back(run);
-        const int pieces = int(std::ceil(length / coverPieceLength));
-        QPointF from = a;
-        for (int k = 1; k <= pieces; ++k) {
-            const QPointF to = k == pieces ? b : a + (b - a) * (qreal(k) / pieces);
-            cover.push_back(box(from, to));
-            from = to;
-        }
-        run = box(b, b);
-        runLength = 0;
-    }
-    cover.push_back(run);
-    return cover;
 }
 
 } // namespace markora

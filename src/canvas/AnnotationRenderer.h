@@ -81,9 +81,5 @@ bool isLightColor(const QColor& color);
 QRectF annotationBounds(const Annotation& annotation);
 // The same for a part of a freehand stroke of the given stroke width.
 QRectF freehandBounds(std::span<const QPointF> points, qreal strokeWidth);
-// Rectangles that together contain every pixel of the straight segments through `points`:
-// boxes along the stroke, so that a long diagonal segment is not repainted as the whole
-// rectangle it spans. They may overlap.
-std::vector<QRectF> freehandCover(std::span<const QPointF> points, qreal strokeWidth);
 
 } // namespace markora

@@ -1,6 +1,7 @@
 #include "canvas/CanvasFrame.h"
 
 #include "canvas/AnnotationRenderer.h"
+#include "canvas/StrokeShape.h"
 #include "model/AnnotationStore.h"
 #include "platform/ZeroPageImage.h"
 

@@ -1,7 +1,8 @@
 #include "canvas/LaserTrail.h"
 
+#include "canvas/StrokeShape.h"
+
 #include <algorithm>
-#include <span>
 
 namespace markora {
 
@@ -9,26 +10,12 @@ namespace {
 
 // Antialiased edges reach a little beyond the geometry.
 constexpr qreal antialiasMargin = 2;
-// Trail segments per rectangle of the repainted area.
-constexpr std::size_t segmentsPerArea = 8;
-// Neighbouring rectangles of a piece become one where that repaints at most this much more:
+// Neighbouring boxes along a piece become one where that repaints at most this much more:
 // each rectangle is a request of its own to the display, and a straight run needs one.
 constexpr qreal mergeSlack = 1.25;
 
 qreal sizeOf(const QRectF& r) {
     return r.width() * r.height();
-}
-
-QRectF boxAround(std::span<const QPointF> points, qreal pad) {
-    qreal left = points.front().x(), right = left;
-    qreal top = points.front().y(), bottom = top;
-    for (const QPointF& p : points) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-pad, -pad, pad, pad);
 }
 
 } // namespace
@@ -119,15 +106,12 @@ LaserTrail::Picture LaserTrail::pictureAt(Time now) const {
 
 std::vector<QRectF> LaserTrail::areaOf(const Picture& picture) {
     std::vector<QRectF> area;
-    const qreal strokePad = trailWidth / 2 + antialiasMargin;
     for (const Stroke& stroke : picture.strokes) {
-        const std::span<const QPointF> points(stroke.points);
+        // Boxes along the stroke: a long jump of the pointer is not repainted, step after
+        // step of its fade, as the whole rectangle it spans.
         std::optional<QRectF> run;
-        for (std::size_t from = 0; from + 1 < points.size(); from += segmentsPerArea) {
-            const std::size_t count = std::min(segmentsPerArea + 1, points.size() - from);
-            const QRectF box = boxAround(points.subspan(from, count), strokePad);
-            if (run && sizeOf(run->united(box)) <=
-                           mergeSlack * (sizeOf(*run) + sizeOf(box))) {
+        for (const QRectF& box : freehandCover(stroke.points, trailWidth)) {
+            if (run && sizeOf(run->united(box)) <= mergeSlack * (sizeOf(*run) + sizeOf(box))) {
                 run = run->united(box);
                 continue;
             }
@@ -140,7 +124,7 @@ std::vector<QRectF> LaserTrail::areaOf(const Picture& picture) {
     }
     const qreal dotPad = glowRadius + antialiasMargin;
     for (const Dot& dot : picture.dots)
-        area.push_back(boxAround(std::span(&dot.centre, 1), dotPad));
+        area.emplace_back(dot.centre - QPointF(dotPad, dotPad), dot.centre + QPointF(dotPad, dotPad));
     return area;
 }
 

@@ -1,5 +1,6 @@
 #include "canvas/StrokeShape.h"
 
+#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,10 @@ constexpr qreal lightestShare = 0.25;
 // Samples are at most this far apart along a segment's chord, in points.
 constexpr qreal sampleSpacing = 3;
 constexpr int maximumSamplesPerSegment = 32;
+// Antialiased edges reach a little beyond the geometry.
+constexpr qreal antialiasMargin = 2;
+// The length of stroke one box of a freehand cover holds.
+constexpr qreal coverPieceLength = 64;
 
 qreal length(QPointF v) {
     return std::hypot(v.x(), v.y());
@@ -141,6 +146,49 @@ QPainterPath variableWidthOutline(std::span<const QPointF> points, std::span<con
     for (std::size_t i = 1; i < points.size(); ++i)
         addTaperedSegment(path, points[i - 1], widths[i - 1], points[i], widths[i]);
     return path;
+}
+
+std::vector<QRectF> freehandCover(std::span<const QPointF> points, qreal strokeWidth) {
+    std::vector<QRectF> cover;
+    if (points.empty())
+        return cover;
+    const qreal pad = strokeWidth / 2 + antialiasMargin;
+    const auto box = [pad](QPointF a, QPointF b) {
+        return QRectF(QPointF(std::min(a.x(), b.x()) - pad, std::min(a.y(), b.y()) - pad),
+                      QPointF(std::max(a.x(), b.x()) + pad, std::max(a.y(), b.y()) + pad));
+    };
+    // Short segments share a box until it holds `coverPieceLength` of stroke; a longer segment
+    // gets boxes of its own, one for each piece of that length along it.
+    QRectF run = box(points.front(), points.front());
+    qreal runLength = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        const qreal length = QLineF(a, b).length();
+        if (length <= coverPieceLength) {
+            if (runLength + length > coverPieceLength) {
+                cover.push_back(run);
+                run = box(a, a);
+                runLength = 0;
+            }
+            run = run.united(box(a, b));
+            runLength += length;
+            continue;
+        }
+        if (runLength > 0)
+            cover.push_back(run);
+        const int pieces = int(std::ceil(length / coverPieceLength));
+        QPointF from = a;
+        for (int k = 1; k <= pieces; ++k) {
+            const QPointF to = k == pieces ? b : a + (b - a) * (qreal(k) / pieces);
+            cover.push_back(box(from, to));
+            from = to;
+        }
+        run = box(b, b);
+        runLength = 0;
+    }
+    cover.push_back(run);
+    return cover;
 }
 
 } // namespace markora

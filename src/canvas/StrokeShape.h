@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 
 #include <span>
 #include <vector>
@@ -43,5 +44,10 @@ qreal valueAt(std::span<const qreal> values, qreal position);
 QPainterPath variableWidthOutline(std::span<const QPointF> points, std::span<const qreal> widths);
 // Adds one segment's hull to `path`.
 void addTaperedSegment(QPainterPath& path, QPointF a, qreal widthA, QPointF b, qreal widthB);
+
+// Rectangles that together contain every pixel of the straight segments through `points`:
+// boxes along the stroke, so that a long diagonal segment is not repainted as the whole
+// rectangle it spans. They may overlap.
+std::vector<QRectF> freehandCover(std::span<const QPointF> points, qreal strokeWidth);
 
 } // namespace markora

@@ -267,6 +267,17 @@ TEST(LaserTrail, TheAreaHoldsEveryPaintedPixelAndNotTheBoxAroundALongTrail) {
         total += r.width() * r.height();
     EXPECT_LT(total, 0.2 * 1000 * 1000) << "the trail's own area, not its bounding box";
 
+    // Nor the box around one long jump of the pointer among short steps.
+    LaserTrail jump;
+    jump.press(QPointF(0, 0), red, t0);
+    jump.move(QPointF(7, 3), t0 + 2ms);
+    jump.move(QPointF(1000, 600), t0 + 4ms);
+    jump.move(QPointF(1007, 597), t0 + 6ms);
+    qreal jumpTotal = 0;
+    for (const QRectF& r : jump.areaAt(t0 + 6ms))
+        jumpTotal += r.width() * r.height();
+    EXPECT_LT(jumpTotal, 0.2 * 1000 * 600);
+
     // A straight run is one rectangle however long it is: each is a request to the display.
     LaserTrail straight;
     straight.press(QPointF(0, 500), red, t0);

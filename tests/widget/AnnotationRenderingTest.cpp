@@ -1,6 +1,7 @@
 #include "canvas/AnnotationRenderer.h"
 #include "canvas/CanvasFrame.h"
 #include "canvas/CaptionLayout.h"
+#include "canvas/StrokeShape.h"
 
 #include <QFontInfo>
 #include <QPainter>
