@@ -116,8 +116,9 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
         const qreal opacity = stroke.opacity * stroke.color.alphaF();
         if (opacity >= 1) {
             std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
+            const QRectF area = boxAround(points);
             const QRect box =
-                boxAround(points).adjusted(-strokePad, -strokePad, strokePad, strokePad).toAlignedRect();
+                area.adjusted(-strokePad, -strokePad, strokePad, strokePad).toAlignedRect();
             shown.push_back({box, 1, nullptr, {}, std::move(points), opaque(stroke.color)});
             continue;
         }

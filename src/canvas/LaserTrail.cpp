@@ -124,7 +124,8 @@ std::vector<QRectF> LaserTrail::areaOf(const Picture& picture) {
     }
     const qreal dotPad = glowRadius + antialiasMargin;
     for (const Dot& dot : picture.dots)
-        area.emplace_back(dot.centre - QPointF(dotPad, dotPad), dot.centre + QPointF(dotPad, dotPad));
+        area.emplace_back(dot.centre - QPointF(dotPad, dotPad),
+                          dot.centre + QPointF(dotPad, dotPad));
     return area;
 }
 

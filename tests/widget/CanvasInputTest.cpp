@@ -555,7 +555,8 @@ TEST(LaserPainter, ARepaintOfPartOfATrailMatchesTheTrailPaintedWhole) {
     for (int i = 0; i <= 60; ++i)
         points.emplace_back(20 + i * 4, 150 + 40 * std::sin(i / 6.0) + (i % 3));
     QRegion boxes;
-    for (const QRect& box : {QRect(30, 60, 40, 50), QRect(100, 100, 25, 90), QRect(200, 0, 60, 240)})
+    for (const QRect& box :
+         {QRect(30, 60, 40, 50), QRect(100, 100, 25, 90), QRect(200, 0, 60, 240)})
         boxes += box;
     for (const qreal opacity : {1.0, 0.75}) {
         LaserTrail::Picture picture;
