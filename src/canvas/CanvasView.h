@@ -2,7 +2,6 @@
 
 #include "canvas/CanvasFrame.h"
 #include "canvas/CaptionEditor.h"
-#include "shared/FramePacing.h"
 #include "canvas/KeyRules.h"
 #include "canvas/LaserPainter.h"
 #include "canvas/LaserTrail.h"
@@ -10,6 +9,7 @@
 #include "model/AnnotationStore.h"
 #include "model/UndoManager.h"
 #include "platform/CapsLockReader.h"
+#include "shared/FramePacing.h"
 #include "shared/HeldKeys.h"
 #include "shared/NotificationCenter.h"
 

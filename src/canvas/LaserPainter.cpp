@@ -25,17 +25,6 @@ std::vector<QPointF> inWidgetCoordinates(const std::vector<QPointF>& points, qre
     return flipped;
 }
 
-QRectF boxAround(const std::vector<QPointF>& points) {
-    qreal left = points.front().x(), right = left, top = points.front().y(), bottom = top;
-    for (const QPointF& p : points) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
-}
-
 QColor opaque(QColor color) {
     color.setAlpha(255);
     return color;
@@ -46,8 +35,7 @@ QColor opaque(QColor color) {
 void LaserPainter::drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
                               qreal dpr) {
     const std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
-    const qreal pad = LaserTrail::trailWidth / 2 + antialiasMargin;
-    const QRectF area = boxAround(points).adjusted(-pad, -pad, pad, pad);
+    const QRectF area = freehandBounds(points, LaserTrail::trailWidth);
     // Whole device pixels, so that the picture is blended without resampling.
     const QPointF topLeft(std::floor(area.left() * dpr) / dpr, std::floor(area.top() * dpr) / dpr);
     const QSize pixels(int(std::ceil((area.right() - topLeft.x()) * dpr)),
@@ -111,14 +99,11 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
     };
     std::vector<Shown> shown;
     shown.reserve(picture.strokes.size() + picture.dots.size());
-    const qreal strokePad = LaserTrail::trailWidth / 2 + antialiasMargin;
     for (const LaserTrail::Stroke& stroke : picture.strokes) {
         const qreal opacity = stroke.opacity * stroke.color.alphaF();
         if (opacity >= 1) {
             std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
-            const QRectF area = boxAround(points);
-            const QRect box =
-                area.adjusted(-strokePad, -strokePad, strokePad, strokePad).toAlignedRect();
+            const QRect box = freehandBounds(points, LaserTrail::trailWidth).toAlignedRect();
             shown.push_back({box, 1, nullptr, {}, std::move(points), opaque(stroke.color)});
             continue;
         }
