@@ -3,6 +3,15 @@
 # Usage: scripts/deps.sh build|test|package|fuzz|soak|bench
 set -euo pipefail
 
+# The package names differ between releases: Debian 12 (bookworm) has Qt 5 Plasma portals
+# and no Qt 6 private Wayland headers; Debian 13 (trixie) and later have Plasma 6, the private
+# headers and KDE's LayerShellQt for Qt 6.
+codename=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true)
+case "$codename" in
+    bookworm | "") generation=debian12 ;;
+    *) generation=newer ;;
+esac
+
 build_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
@@ -14,9 +23,14 @@ build_packages=(
     libwayland-dev libwayland-bin wayland-protocols qt6-wayland qt6-wayland-dev
     qt6-base-private-dev dpkg-dev
 )
+if [ "$generation" = newer ]; then
+    # The private QtWaylandClient headers, and the layer-shell library Plasma itself uses.
+    # Qt's SVG plugins (the icons) come apart from its SVG library.
+    build_packages+=(qt6-wayland-private-dev liblayershellqtinterface-dev qt6-svg-plugins)
+fi
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils trayer openbox
+    xvfb picom xcompmgr xdotool xclip imagemagick x11-xserver-utils x11-utils openbox
     dpkg-dev desktop-file-utils appstream man-db openssl
     sway grim wtype wl-clipboard xwayland
     # The Screenshot portal on sway, for Markora through Xwayland: the wlroots backend, which
@@ -24,20 +38,33 @@ test_packages=(
     xdg-desktop-portal-wlr pipewire
     dbus-daemon
     # The KDE Plasma suite: headless KWin, its fake-input protocol's XML for our input tool,
-    # and the real KDE portals (a Qt 5 program, so Qt 5's Wayland platform too). The portal's
-    # screenshot builds a QML dialog even when it asks nothing, from plasma-workspace's
-    # dialogs, Kirigami and QtQuick's controls and layouts; without them every capture fails.
-    kwin-wayland plasma-wayland-protocols xdg-desktop-portal-kde qtwayland5
-    plasma-workspace qml-module-qtquick-controls2 qml-module-qtquick-layouts
-    qml-module-org-kde-kirigami2
+    # and the real KDE portals. The portal's screenshot builds a QML dialog even when it asks
+    # nothing, from plasma-workspace's dialogs, Kirigami and QtQuick's controls and layouts;
+    # without them every capture fails.
+    kwin-wayland plasma-wayland-protocols xdg-desktop-portal-kde plasma-workspace
     # The GNOME suite: headless GNOME Shell, PipeWire and its session manager for Mutter's
     # screen cast, and PipeWire's headers for our input and pixel tool; the real portals.
     gnome-shell pipewire-bin wireplumber libpipewire-0.3-dev
     xdg-desktop-portal xdg-desktop-portal-gnome
 )
-package_packages=(dpkg-dev lintian)
+if [ "$generation" = debian12 ]; then
+    # Plasma 5's portals are Qt 5 programs.
+    test_packages+=(qtwayland5 qml-module-qtquick-controls2 qml-module-qtquick-layouts
+        qml-module-org-kde-kirigami2)
+else
+    # Plasma 6's portals are Qt 6 programs; KWin 6 crashes at start without Plasma's Qt
+    # integration (Qt's built-in KDE theme).
+    test_packages+=(qml6-module-qtquick-controls qml6-module-qtquick-layouts
+        qml6-module-org-kde-kirigami plasma-integration qdbus-qt6)
+fi
+# lintian checks the package; in a release root it is also installed and started on Xvfb.
+package_packages=(dpkg-dev lintian xvfb xauth xdotool)
 # Fuzzing builds with clang and its libFuzzer runtime; the soak run counts X resources.
-fuzz_packages=(clang libclang-rt-14-dev)
+if [ "$generation" = debian12 ]; then
+    fuzz_packages=(clang libclang-rt-14-dev)
+else
+    fuzz_packages=(clang libclang-rt-dev)
+fi
 soak_packages=(xrestop)
 # The peers the benchmarks measure Markora against: the drag against Gromit-MPX, the copy
 # against Flameshot.
