@@ -425,31 +425,16 @@ TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write("[General]\nMK.settings.autoStartAnnotating=false\n");
     config.close();
-    session.launch(QStringLiteral("trayer"),
-                   {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                    QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                    QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--heighttype"),
-                    QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")},
-                   QStringLiteral("trayer.log"));
+    const QRect tray(0, 1048, 64, 32);
+    ASSERT_TRUE(session.startSystemTray(tray));
     const QRect otherFrame(1200, 300, 400, 300);
     const QRgb otherColour = 0x40a0e0;
     ChildProcess& other = startWindow(otherFrame, otherColour);
-    // The tray host is up once it has a window, and the tray drawn once the screen is still.
-    ASSERT_TRUE(XSession::waitUntil(
-        [&] {
-            QByteArray out;
-            session.run(QStringLiteral("xdotool"),
-                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--class"), QStringLiteral("trayer")},
-                        &out);
-            return !out.trimmed().isEmpty();
-        },
-        10s));
+    // The tray drawn once the screen is still.
     QImage withoutIcon;
     ASSERT_TRUE(waitForStillScreen(
         session, [&](const QImage& screen) { return shows(screen, otherFrame, otherColour); },
         &withoutIcon));
-    const QRect tray(0, 1048, 64, 32);
     ChildProcess& app = session.launchMarkora();
     // Markora's icon shows in the tray once it has finished starting: by then the overlay
     // and the toolbar would be up, were annotating switched on.

@@ -26,24 +26,8 @@ protected:
         XSession::Options options;
         options.monitors = {leftMonitor, rightMonitor};
         ASSERT_TRUE(session.start(options)) << session.error().toStdString();
-        session.launch(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                        QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                        QStringLiteral("--width"), QStringLiteral("120"),
-                        QStringLiteral("--height"), QStringLiteral("24")},
-                       QStringLiteral("trayer.log"));
-        // The tray host owns the tray selection once it is up.
-        ASSERT_TRUE(XSession::waitUntil(
-            [&] {
-                QByteArray out;
-                session.run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")},
-                    &out);
-                return !out.trimmed().isEmpty();
-            },
-            10s));
+        // A tray in the bottom right corner, 120 by 24.
+        ASSERT_TRUE(session.startSystemTray(QRect(1800, 1056, 120, 24)));
     }
 
     // Red pixels in `area` once the count satisfies `expected` (or the last count seen).

@@ -175,18 +175,7 @@ protected:
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write("[General]\nMK.settings.autoStartAnnotating=false\n");
         config.close();
-        session.launch(
-            QStringLiteral("trayer"),
-            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-             QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-             QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--heighttype"),
-             QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")},
-            QStringLiteral("trayer.log"));
-        ASSERT_TRUE(XSession::waitUntil(
-            [&] {
-                return !windowsOf({QStringLiteral("--class"), QStringLiteral("trayer")}).isEmpty();
-            },
-            10s));
+        ASSERT_TRUE(session.startSystemTray(QRect(0, 1048, 64, 32)));
     }
 
     void TearDown() override {

@@ -206,6 +206,18 @@ ChildProcess& XSession::launch(const QString& program, const QStringList& argume
     return *m_children.back();
 }
 
+bool XSession::startSystemTray(const QRect& where) {
+    ChildProcess& tray = launch(QStringLiteral(MARKORA_TEST_TRAY),
+                                {QString::number(where.x()), QString::number(where.y()),
+                                 QString::number(where.width()), QString::number(where.height())},
+                                QStringLiteral("tray.log"));
+    // It says "tray" once it owns the selection, so that an icon made after this docks.
+    return waitUntil(
+               [&] { return !tray.isRunning() || tray.log().contains(QStringLiteral("tray 0x")); },
+               std::chrono::seconds(10)) &&
+           tray.isRunning();
+}
+
 ChildProcess& XSession::launchMarkora(const QStringList& arguments, const QString& logName) {
     return launch(QStringLiteral(MARKORA_EXECUTABLE), arguments, logName);
 }

@@ -60,6 +60,10 @@ public:
     ChildProcess& launch(const QString& program, const QStringList& arguments,
                          const QString& logName);
 
+    // Starts a system tray host filling `where` and waits until it owns the tray selection;
+    // icons dock side by side from its left edge, each as tall as the tray.
+    bool startSystemTray(const QRect& where);
+
     // Runs a tool (xdotool, xrandr, ...) against this display; returns its exit code.
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     int xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
