@@ -401,21 +401,21 @@ TEST_F(Toolbar, VariantPanelFollowsTheToolbarDuringADragWithoutAnimation) {
     sendMouse(handle, QEvent::MouseButtonPress, start);
     EXPECT_TRUE(handle->isDragging());
     sendMouse(handle, QEvent::MouseMove, start + by / 2);
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return toolbar.panel()->pos() == barStart + by / 2 &&
                    variant->pos() == variantStart + by / 2;
         },
-        animationWait);
+        animationWait));
     EXPECT_EQ(toolbar.panel()->pos(), barStart + by / 2);
     EXPECT_EQ(variant->pos(), variantStart + by / 2) << "moved along on every step";
     sendMouse(handle, QEvent::MouseMove, start + by);
     sendMouse(handle, QEvent::MouseButtonRelease, start + by);
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return toolbar.panel()->pos() == barStart + by && variant->pos() == variantStart + by;
         },
-        animationWait);
+        animationWait));
     EXPECT_FALSE(handle->isDragging());
     EXPECT_EQ(toolbar.panel()->pos(), barStart + by);
     EXPECT_EQ(variant->pos(), variantStart + by);
