@@ -21,6 +21,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/markora/markora")
 # The libraries come from the binary; what Qt loads at run time does not show there:
 # TIFF on the clipboard, the SVG icon, and the caption face.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, fonts-quicksand")
+# Debian 13 and later ship Qt's SVG plugins apart from the library.
+execute_process(COMMAND dpkg-query -W -f=\${db:Status-Status} qt6-svg-plugins
+    OUTPUT_VARIABLE svg_plugins_status ERROR_QUIET)
+if(svg_plugins_status STREQUAL "installed")
+    set(MARKORA_SVG_PACKAGE qt6-svg-plugins)
+else()
+    set(MARKORA_SVG_PACKAGE libqt6svg6)
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, ${MARKORA_SVG_PACKAGE}, fonts-quicksand")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -2,12 +2,12 @@
 # tools. Built only when its Debian packages are present (MARKORA_WAYLAND=AUTO), so an
 # X11-only machine still builds; MARKORA_WAYLAND=ON makes anything missing an error.
 #
-# Two things come from Debian source packages at configure time, unpacked into the build
-# folder and never kept in the repository:
-#  - qt6-wayland, of exactly the installed version: four QtWaylandClient private headers
-#    for shell-integration plugins, which Debian does not ship in any binary package;
-#  - wlroots: the XML of the wlr protocols (layer shell, virtual pointer, screencopy).
-# apt-get reads a private deb-src list derived from the system's own sources and checks
+# The integration needs QtWaylandClient's private headers. Debian 13 and later ship them
+# (qt6-wayland-private-dev); Debian 12 does not, so there four of them come from the
+# qt6-wayland source package of exactly the installed version, fetched at configure time
+# into the build folder and never kept in the repository. The XML of the wlr protocols
+# (layer shell, virtual pointer, screencopy) comes from the wlroots source package the same
+# way. apt-get reads a private deb-src list derived from the system's own sources and checks
 # what it downloads against the signed archive indexes.
 
 set(MARKORA_WAYLAND AUTO CACHE STRING "Build native Wayland support: AUTO, ON or OFF")
@@ -90,46 +90,62 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
     elseif(NOT APT_GET)
         markora_wayland_unavailable("apt-get is not available to fetch the qt6-wayland sources")
     else()
-        execute_process(COMMAND dpkg-query -W -f=\${Version} libqt6waylandclient6
-            OUTPUT_VARIABLE qt_wayland_deb_version RESULT_VARIABLE dpkg_result)
         set(sources_dir "${PROJECT_BINARY_DIR}/debian-sources")
         file(MAKE_DIRECTORY "${sources_dir}")
-        if(NOT dpkg_result EQUAL 0 OR qt_wayland_deb_version STREQUAL "")
-            set(qt_wayland_tree "")
+        # Qt 6.9 and later find private modules only when asked; earlier ones with the module.
+        find_package(Qt6 COMPONENTS WaylandClientPrivate QUIET)
+        set(packaged_private_headers
+            "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}/QtWaylandClient/${Qt6WaylandClient_VERSION}/QtWaylandClient/private")
+        set(qt_wayland_tree "")
+        if(TARGET Qt6::WaylandClientPrivate
+           AND EXISTS "${packaged_private_headers}/qwaylandshellintegration_p.h")
+            set(qt_wayland_private_packaged ON)
         else()
-            markora_debian_source("qt6-wayland=${qt_wayland_deb_version}" "qt6-wayland-*"
-                "${sources_dir}" qt_wayland_tree)
+            set(qt_wayland_private_packaged OFF)
+            execute_process(COMMAND dpkg-query -W -f=\${Version} libqt6waylandclient6
+                OUTPUT_VARIABLE qt_wayland_deb_version RESULT_VARIABLE dpkg_result)
+            if(dpkg_result EQUAL 0 AND NOT qt_wayland_deb_version STREQUAL "")
+                markora_debian_source("qt6-wayland=${qt_wayland_deb_version}" "qt6-wayland-*"
+                    "${sources_dir}" qt_wayland_tree)
+            endif()
         endif()
         markora_debian_source("wlroots" "wlroots-*" "${sources_dir}" wlroots_tree)
-        if(NOT qt_wayland_tree)
+        if(NOT qt_wayland_private_packaged AND NOT qt_wayland_tree)
             markora_wayland_unavailable(
                 "the qt6-wayland source package of the installed version could not be fetched")
         elseif(NOT wlroots_tree)
             markora_wayland_unavailable("the wlroots source package could not be fetched")
         else()
-            string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+$" headers_version "${qt_wayland_tree}")
-            if(NOT headers_version VERSION_EQUAL Qt6_VERSION
-               OR NOT headers_version VERSION_EQUAL Qt6WaylandClient_VERSION)
-                message(FATAL_ERROR "The QtWaylandClient private headers in ${qt_wayland_tree} "
-                    "are from Qt ${headers_version}, but this build uses Qt ${Qt6_VERSION} "
-                    "(QtWaylandClient ${Qt6WaylandClient_VERSION}). Private headers only fit "
-                    "the exact version they come from: delete ${sources_dir} and configure "
-                    "again, or configure with -DMARKORA_WAYLAND=OFF.")
-            endif()
-            # The four headers, laid out as their own includes expect them.
-            set(private_dir
-                "${PROJECT_BINARY_DIR}/qtwaylandclient-private/QtWaylandClient/private")
-            foreach(header IN ITEMS qwaylandshellsurface_p.h
-                    shellintegration/qwaylandshellintegration_p.h
-                    shellintegration/qwaylandshellintegrationplugin_p.h
-                    shellintegration/qwaylandclientshellapi_p.h)
-                get_filename_component(name "${header}" NAME)
-                configure_file("${qt_wayland_tree}/src/client/${header}"
-                    "${private_dir}/${name}" COPYONLY)
-            endforeach()
             add_library(markora_qtwaylandclient_private INTERFACE)
-            target_include_directories(markora_qtwaylandclient_private SYSTEM INTERFACE
-                "${PROJECT_BINARY_DIR}/qtwaylandclient-private")
+            if(qt_wayland_private_packaged)
+                target_link_libraries(markora_qtwaylandclient_private INTERFACE
+                    Qt6::WaylandClientPrivate)
+                set(headers_source "qt6-wayland-private-dev")
+            else()
+                string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+$" headers_version "${qt_wayland_tree}")
+                if(NOT headers_version VERSION_EQUAL Qt6_VERSION
+                   OR NOT headers_version VERSION_EQUAL Qt6WaylandClient_VERSION)
+                    message(FATAL_ERROR "The QtWaylandClient private headers in ${qt_wayland_tree} "
+                        "are from Qt ${headers_version}, but this build uses Qt ${Qt6_VERSION} "
+                        "(QtWaylandClient ${Qt6WaylandClient_VERSION}). Private headers only fit "
+                        "the exact version they come from: delete ${sources_dir} and configure "
+                        "again, or configure with -DMARKORA_WAYLAND=OFF.")
+                endif()
+                # The four headers, laid out as their own includes expect them.
+                set(private_dir
+                    "${PROJECT_BINARY_DIR}/qtwaylandclient-private/QtWaylandClient/private")
+                foreach(header IN ITEMS qwaylandshellsurface_p.h
+                        shellintegration/qwaylandshellintegration_p.h
+                        shellintegration/qwaylandshellintegrationplugin_p.h
+                        shellintegration/qwaylandclientshellapi_p.h)
+                    get_filename_component(name "${header}" NAME)
+                    configure_file("${qt_wayland_tree}/src/client/${header}"
+                        "${private_dir}/${name}" COPYONLY)
+                endforeach()
+                target_include_directories(markora_qtwaylandclient_private SYSTEM INTERFACE
+                    "${PROJECT_BINARY_DIR}/qtwaylandclient-private")
+                set(headers_source "the qt6-wayland ${headers_version} source package")
+            endif()
             target_link_libraries(markora_qtwaylandclient_private INTERFACE
                 Qt6::WaylandClient Qt6::CorePrivate Qt6::GuiPrivate)
             set(MARKORA_WLR_PROTOCOLS "${wlroots_tree}/protocol")
@@ -137,7 +153,7 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
             set(MARKORA_HAS_WAYLAND ON)
             # wayland-scanner writes C.
             enable_language(C)
-            message(STATUS "Wayland support: on (QtWaylandClient ${headers_version} private headers)")
+            message(STATUS "Wayland support: on (QtWaylandClient private headers from ${headers_source})")
         endif()
     endif()
 endif()

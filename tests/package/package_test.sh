@@ -38,9 +38,11 @@ cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" \
 deb="$scratch/package/markora_${version}_amd64.deb"
 [ -e "$deb" ] || fail "no $(basename "$deb"): $(ls "$scratch/package")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in qt6-image-formats-plugins libqt6svg6 fonts-quicksand libqt6widgets6 libxcb1; do
+for package in qt6-image-formats-plugins fonts-quicksand libqt6widgets6 libxcb1; do
     grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# The SVG icon: the library on Debian 12, its plugins package on later releases.
+grep -Eq "\b(libqt6svg6|qt6-svg-plugins)\b" <<<"$depends" || fail "Depends lacks Qt's SVG plugin: $depends"
 dpkg-deb -x "$deb" "$scratch/root"
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/markora" --version)
 [ "$output" = "Markora $version" ] || fail "unpacked markora --version said: $output"
