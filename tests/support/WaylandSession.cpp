@@ -120,9 +120,15 @@ std::map<QString, QString> WaylandSession::environment() const {
     if (!m_xauthority.isEmpty())
         env[QStringLiteral("XAUTHORITY")] = m_xauthority;
     // What each desktop tells its programs about itself.
-    if (m_compositor == Compositor::kwin)
+    if (m_compositor == Compositor::kwin) {
         env[QStringLiteral("XDG_CURRENT_DESKTOP")] = QStringLiteral("KDE");
-    else if (m_compositor == Compositor::gnome)
+        // Plasma 6 tells its programs which Plasma they run on, and KWin 6 finds the desktop
+        // entries that admit our tools through Plasma's application menu.
+        if (m_kwinMajorVersion >= 6) {
+            env[QStringLiteral("KDE_SESSION_VERSION")] = QString::number(m_kwinMajorVersion);
+            env[QStringLiteral("XDG_MENU_PREFIX")] = QStringLiteral("plasma-");
+        }
+    } else if (m_compositor == Compositor::gnome)
         env[QStringLiteral("XDG_CURRENT_DESKTOP")] = QStringLiteral("GNOME");
     else
         env[QStringLiteral("SWAYSOCK")] = m_swaySocket;
@@ -722,6 +728,14 @@ bool WaylandSession::startKWin(const Options& options) {
     if (!QFile::copy(installed, binary)) {
         m_error = QStringLiteral("cannot copy kwin_wayland");
         return false;
+    }
+    // Its own library names the major version (KWin needs a display even for --version).
+    {
+        QFile elf(binary);
+        const QByteArray bytes = elf.open(QIODevice::ReadOnly) ? elf.readAll() : QByteArray();
+        for (int major = 5; major <= 9; ++major)
+            if (bytes.contains("libkwin.so." + QByteArray::number(major)))
+                m_kwinMajorVersion = major;
     }
     admitToKWin(QStringLiteral(MARKORA_FAKE_INPUT), QStringLiteral("X-KDE-Wayland-Interfaces"),
                 QStringLiteral("org_kde_kwin_fake_input"));

@@ -154,6 +154,8 @@ private:
     QString m_error;
     bool m_compositorUnavailable = false;
     Compositor m_compositor = Compositor::sway;
+    // KWin's major version: Plasma 6 sessions set more of the environment.
+    int m_kwinMajorVersion = 0;
     ChildProcess* m_heldKeyboard = nullptr;
     QString m_waylandDisplay;
     QString m_xwaylandDisplay;
