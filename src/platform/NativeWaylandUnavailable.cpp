@@ -1,7 +1,9 @@
 // Start-up of a build without the layer-shell integration: every session is X11, a Wayland
 // one through Xwayland.
+#include "platform/DisplayProbes.h"
 #include "platform/DisplaySession.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/WindowInputRegion.h"
 
 namespace markora::platform {
 namespace {
@@ -27,6 +29,12 @@ void finishDisplaySessionSetup() {
 // Never reached: without native Wayland support no session is native.
 std::unique_ptr<ScreenGrabber> createWaylandScreenGrabber(Preferences& preferences) {
     return createPortalScreenGrabber(preferences);
+}
+std::unique_ptr<WindowInputRegion> createWaylandWindowInputRegion() {
+    return createX11WindowInputRegion();
+}
+std::unique_ptr<DisplayProbes> createWaylandDisplayProbes() {
+    return createX11DisplayProbes();
 }
 
 } // namespace markora::platform

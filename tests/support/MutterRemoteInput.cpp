@@ -31,6 +31,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/param/video/raw-utils.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <mutex>

@@ -115,15 +115,17 @@ int main(int argc, char** argv) {
                 std::printf("docked 0x%x\n", icon);
                 std::fflush(stdout);
             }
-        } else if (type == XCB_DESTROY_NOTIFY || type == XCB_REPARENT_NOTIFY) {
-            // An icon that goes, or leaves for another parent, frees its place.
-            const xcb_window_t gone = type == XCB_DESTROY_NOTIFY
-                                          ? reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window
-                                          : reinterpret_cast<xcb_reparent_notify_event_t*>(event)->parent == tray
-                                                ? XCB_WINDOW_NONE
-                                                : reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
-            std::erase(icons, gone);
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            // An icon that goes frees its place.
+            std::erase(icons, reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
             layOut();
+        } else if (type == XCB_REPARENT_NOTIFY) {
+            // So does one that leaves for another parent.
+            auto* reparent = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            if (reparent->parent != tray) {
+                std::erase(icons, reparent->window);
+                layOut();
+            }
         } else if (type == XCB_SELECTION_CLEAR) {
             break;
         }
