@@ -71,9 +71,9 @@ QNetworkReply* UpdateClient::get(const QUrl& address, std::chrono::milliseconds 
     request.setMaximumRedirectsAllowed(maximumRedirects);
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
+    connect(reply, &QNetworkReply::redirected, reply, [reply, feed = m_feedUrl](const QUrl& to) {
         const QUrl next = reply->url().resolved(to);
-        if (isAllowedUpdateAddress(next)) {
+        if (isAllowedRedirect(feed, next)) {
             emit reply->redirectAllowed();
             return;
         }

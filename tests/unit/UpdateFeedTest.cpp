@@ -110,6 +110,29 @@ TEST(UpdateAddressPolicy, HttpsAnywherePlainHttpOnlyOnLoopback) {
         EXPECT_EQ(isAllowedUpdateAddress(QUrl(address)), allowed) << address;
 }
 
+TEST(UpdateAddressPolicy, ARedirectReachesThisMachineOnlyFromAFeedOnIt) {
+    struct Case {
+        const char* feed;
+        const char* next;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://updates.example.org/feed.json", "https://mirror.example.net/feed.json", true},
+        {"https://updates.example.org/feed.json", "http://127.0.0.1:8080/admin", false},
+        {"https://updates.example.org/feed.json", "https://127.0.0.1:8443/admin", false},
+        {"https://updates.example.org/feed.json", "http://[::1]:631/", false},
+        {"https://updates.example.org/feed.json", "https://localhost/admin", false},
+        {"https://updates.example.org/feed.json", "https://0.0.0.0:9000/", false},
+        {"https://updates.example.org/feed.json", "http://mirror.example.net/feed.json", false},
+        {"http://127.0.0.1:8080/feed.json", "http://127.0.0.1:9090/moved/feed.json", true},
+        {"http://127.0.0.1:8080/feed.json", "https://updates.example.org/feed.json", true},
+        {"http://127.0.0.1:8080/feed.json", "http://localhost:9090/feed.json", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isAllowedRedirect(QUrl(c.feed), QUrl(c.next)), c.allowed)
+            << c.feed << " -> " << c.next;
+}
+
 TEST(FeedSignature, OnlyTheExactBytesSignedByTheKeyVerify) {
     ASSERT_GE(sodium_init(), 0);
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
