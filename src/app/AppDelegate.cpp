@@ -239,8 +239,10 @@ bool AppDelegate::applicationShouldHandleReopen() {
 
 void AppDelegate::openSettingsWindow() {
     if (!m_settings) {
-        m_settings = std::make_unique<SettingsWindowController>(SettingsContext{
-            m_preferences, *m_shortcut, m_permissions->actions(), [this] { relaunch(); }});
+        SettingsContext context{m_preferences, *m_shortcut, m_permissions->actions(),
+                                [this] { relaunch(); }};
+        context.updatesNote = Updater::shared().whyNoUpdatesHere();
+        m_settings = std::make_unique<SettingsWindowController>(std::move(context));
         m_settings->window()->addActions(m_statusBar->applicationActions());
         m_taskbar->manage(m_settings->window());
     }
