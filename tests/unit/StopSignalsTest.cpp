@@ -35,3 +35,36 @@ TEST(StopSignals, AStopContinuedBeforeItIsCarriedOutIsNoLongerAskedFor) {
         EXPECT_EQ(stops.takeRequest(), 0) << c.name << ": answered once";
     }
 }
+
+namespace {
+volatile std::sig_atomic_t stopsSeenAfterwards = 0;
+void countStop(int) {
+    stopsSeenAfterwards = stopsSeenAfterwards + 1;
+}
+} // namespace
+
+// A stop noted while nobody was there to carry it out (the tap's thread gone, its grab not
+// yet released) is not lost when catching ends: the handling the signal has again decides.
+TEST(StopSignals, AStopStillWaitingWhenCatchingEndsIsCarriedOutThen) {
+    struct sigaction counting {};
+    counting.sa_handler = countStop;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGTTIN, &counting, &before), 0);
+    stopsSeenAfterwards = 0;
+    {
+        StopSignals stops;
+        ASSERT_GE(stops.descriptor(), 0);
+        ASSERT_EQ(::pthread_kill(::pthread_self(), SIGTTIN), 0);
+        EXPECT_EQ(stopsSeenAfterwards, 0) << "caught, not yet carried out";
+    }
+    EXPECT_EQ(stopsSeenAfterwards, 1);
+    {
+        // Continued before catching ended: nothing is left to carry out.
+        StopSignals stops;
+        ASSERT_EQ(::pthread_kill(::pthread_self(), SIGTTIN), 0);
+        ASSERT_EQ(::pthread_kill(::pthread_self(), SIGCONT), 0);
+    }
+    EXPECT_EQ(stopsSeenAfterwards, 1);
+    ::sigaction(SIGTTIN, &before, nullptr);
+}
