@@ -386,3 +386,27 @@ TEST_F(UpdateEndToEnd, ANewCopyThatFailsWhileItLaunchesLeavesTheOldOneInPlaceAnd
     publish("#!/bin/sh\nQT_QPA_PLATFORM=missing-plugin exec '" MARKORA_UPDATABLE "' \"$@\"\n");
     expectTheOldCopyToStay(installFromTheDialog());
 }
+
+TEST_F(UpdateEndToEnd, WhileTheNewCopyStartsTheOldOneTakesNoDrawingAndComesBackIfItNeverDoes) {
+    // Annotating is on (in cursor mode, so that the tray still takes the clicks) when the
+    // update starts a new copy that never becomes ready.
+    QFile config(session.configHome() + QStringLiteral("/Markora/Markora.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[General]\nMK.settings.autoStartAnnotating=true\n");
+    config.close();
+    publish("#!/bin/sh\nexec sleep 60\n");
+    ChildProcess& old = installFromTheDialog();
+    const auto overlayShown = [&] { return !visibleWindows(session, overlayTitle).isEmpty(); };
+
+    // Its drawings are kept for the new copy as they are: the overlay goes at once, long
+    // before the hand-over is given up.
+    ASSERT_TRUE(XSession::waitUntil([&] { return !overlayShown(); }, 10s))
+        << old.log().toStdString();
+    EXPECT_FALSE(old.log().contains(notStarted));
+    EXPECT_TRUE(old.isRunning());
+
+    // Given up, it goes on as it was.
+    ASSERT_TRUE(logContains(old, notStarted, 60s)) << old.log().toStdString();
+    EXPECT_TRUE(XSession::waitUntil(overlayShown, 10s)) << old.log().toStdString();
+    EXPECT_EQ(readAll(target), original);
+}
