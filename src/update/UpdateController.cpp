@@ -168,6 +168,9 @@ void UpdateController::finishHandOver(bool tookOver, PreviousCopy& previous) {
                       .arg(*problem, previous.keptAt());
     std::fprintf(stderr, "markora: update: %s\n", qPrintable(message));
     setStatus({Phase::failed, QStringLiteral("Update failed"), message, {}, 0, 0, true});
+    // A scheduled check that came due while restarting was joined to it: this copy goes on,
+    // and so do its checks.
+    scheduleNext();
 }
 
 void UpdateController::installAndRestart() {
