@@ -11,6 +11,8 @@ AnnotatingSwitch::AnnotatingSwitch(ToolController& tools, AnnotatingOverlay& ove
     , m_toolbar(toolbar) {}
 
 void AnnotatingSwitch::toggle() {
+    if (m_heldOff)
+        return;
     if (m_overlay.isActive()) {
         m_overlay.deactivate();
     } else {
@@ -25,6 +27,8 @@ void AnnotatingSwitch::toggle() {
 }
 
 void AnnotatingSwitch::smartToggle() {
+    if (m_heldOff)
+        return;
     if (m_overlay.isActive() && m_tools.tool() == Tool::cursor) {
         m_tools.setTool(m_tools.lastDrawingTool());
         switched();
@@ -34,6 +38,8 @@ void AnnotatingSwitch::smartToggle() {
 }
 
 void AnnotatingSwitch::setActive(bool wanted) {
+    if (m_heldOff)
+        return;
     if (wanted == m_overlay.isActive())
         return;
     if (!wanted) {
@@ -44,6 +50,8 @@ void AnnotatingSwitch::setActive(bool wanted) {
 }
 
 void AnnotatingSwitch::startInCursorMode() {
+    if (m_heldOff)
+        return;
     m_tools.setTool(Tool::cursor);
     m_overlay.activate();
     m_toolbar.showPanel();
@@ -51,6 +59,8 @@ void AnnotatingSwitch::startInCursorMode() {
 }
 
 void AnnotatingSwitch::switchOnWith(Tool tool) {
+    if (m_heldOff)
+        return;
     if (!isDrawingTool(tool))
         return;
     m_tools.setLastDrawingTool(tool);
@@ -60,6 +70,15 @@ void AnnotatingSwitch::switchOnWith(Tool tool) {
     }
     m_tools.setTool(tool);
     switched();
+}
+
+void AnnotatingSwitch::holdOff() {
+    setActive(false);
+    m_heldOff = true;
+}
+
+void AnnotatingSwitch::releaseHold() {
+    m_heldOff = false;
 }
 
 bool AnnotatingSwitch::isActive() const {

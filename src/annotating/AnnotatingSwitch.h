@@ -47,6 +47,12 @@ public:
 
     bool isActive() const;
 
+    // While this process hands over to a new instance, which takes the drawings as they were:
+    // off, and no way of switching turns it on until `releaseHold`.
+    void holdOff();
+    void releaseHold();
+    bool isHeldOff() const { return m_heldOff; }
+
     // Told after every switch made here, e.g. so that the tray's title follows.
     std::function<void()> onSwitched;
 
@@ -59,6 +65,7 @@ private:
     ToolController& m_tools;
     AnnotatingOverlay& m_overlay;
     AnnotatingToolbar& m_toolbar;
+    bool m_heldOff = false;
 };
 
 } // namespace markora

@@ -82,6 +82,7 @@ AppDelegate::AppDelegate(ToolController& tools, NotificationCenter& center,
     , m_annotating(std::make_unique<AnnotatingSwitch>(tools, *m_overlaySide, *m_toolbarSide)) {}
 
 AppDelegate::~AppDelegate() {
+    platform::setHandOverSteps({});
     if (m_session)
         m_session->endSession();
     // Parts go before the parts they hold on to.
@@ -118,6 +119,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     makeFloatingPanels();
     wireCommands();
     registerGlobalShortcut();
+    platform::setHandOverSteps({[this] { prepareHandOver(); }, [this] { resumeAfterHandOver(); }});
     // Once the first windows are up: the first copy then finds everything ready.
     QTimer::singleShot(0, m_capture.get(), [this] { m_capture->prepare(); });
 
@@ -237,8 +239,10 @@ bool AppDelegate::applicationShouldHandleReopen() {
 
 void AppDelegate::openSettingsWindow() {
     if (!m_settings) {
-        m_settings = std::make_unique<SettingsWindowController>(SettingsContext{
-            m_preferences, *m_shortcut, m_permissions->actions(), [this] { relaunch(); }});
+        SettingsContext context{m_preferences, *m_shortcut, m_permissions->actions(),
+                                [this] { relaunch(); }};
+        context.updatesNote = Updater::shared().whyNoUpdatesHere();
+        m_settings = std::make_unique<SettingsWindowController>(std::move(context));
         m_settings->window()->addActions(m_statusBar->applicationActions());
         m_taskbar->manage(m_settings->window());
     }
@@ -264,8 +268,22 @@ void AppDelegate::onboardingDidComplete() {
 }
 
 void AppDelegate::relaunch() {
-    m_session->keepForRelaunch();
     platform::relaunch();
+}
+
+void AppDelegate::prepareHandOver() {
+    // The new instance reads the drawings as it starts: they are on disk before it does, and
+    // none is drawn after, which it would never see.
+    m_wasActiveBeforeHandOver = m_annotating->isActive();
+    m_annotating->holdOff();
+    m_session->saveNow();
+    m_session->waitForWrites();
+}
+
+void AppDelegate::resumeAfterHandOver() {
+    m_annotating->releaseHold();
+    if (m_wasActiveBeforeHandOver)
+        m_annotating->startInCursorMode();
 }
 
 // --- What the command line asks of the running instance ------------------------------------

@@ -75,6 +75,9 @@ private:
     void registerGlobalShortcut();
     void tellWhenThereIsNoTray();
     void relaunch();
+    // Around handing over to a new instance, whichever way it was asked for.
+    void prepareHandOver();
+    void resumeAfterHandOver();
 
     ToolController& m_tools;
     NotificationCenter& m_center;
@@ -103,6 +106,7 @@ private:
     // Drawings of an earlier run were put back on a display.
     bool m_restored = false;
     bool m_toldDesktopBinding = false;
+    bool m_wasActiveBeforeHandOver = false;
 };
 
 } // namespace markora

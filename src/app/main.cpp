@@ -176,6 +176,13 @@ int main(int argc, char* argv[]) {
     if (request.command.verb != markora::RemoteCommand::Verb::reopen &&
         !markora::platform::isRelaunching())
         remote.perform(request.command);
+    // Launched: only now does the instance that started this one (a relaunch) let go of its
+    // place, so that a copy that fails on the way there leaves that one running.
+    if (instance) {
+        QString error;
+        if (!instance->readyToServe(&error))
+            std::fprintf(stderr, "markora: %s\n", qPrintable(error));
+    }
 
     const int status = QApplication::exec();
     // Stop answering before the windows go.

@@ -18,6 +18,12 @@ namespace {
 // keep the old one alive.
 constexpr std::chrono::milliseconds handOverTimeout{15000};
 bool relaunching = false;
+HandOverSteps handOverSteps;
+
+void resumeAfterHandOver() {
+    if (handOverSteps.resume)
+        handOverSteps.resume();
+}
 
 // Starts the new instance, detached: it outlives this one.
 bool startInstance(const QString& executable, qint64* pid) {
@@ -47,6 +53,10 @@ bool hasEnded(qint64 pid) {
 }
 } // namespace
 
+void setHandOverSteps(HandOverSteps steps) {
+    handOverSteps = std::move(steps);
+}
+
 bool isRelaunching() {
     return relaunching;
 }
@@ -68,9 +78,14 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit) {
 }
 
 void handOverTo(const QString& executable, std::function<void(bool tookOver)> tookOver) {
+    if (handOverSteps.prepare)
+        handOverSteps.prepare();
     qint64 pid = 0;
     if (!startInstance(executable, &pid)) {
-        QTimer::singleShot(0, qApp, [tookOver = std::move(tookOver)] { tookOver(false); });
+        QTimer::singleShot(0, qApp, [tookOver = std::move(tookOver)] {
+            resumeAfterHandOver();
+            tookOver(false);
+        });
         return;
     }
     relaunching = true;
@@ -95,6 +110,7 @@ void handOverTo(const QString& executable, std::function<void(bool tookOver)> to
             // Late, it would take over from an instance that has given up on it.
             if (!hasEnded(pid))
                 ::kill(static_cast<pid_t>(pid), SIGTERM);
+            resumeAfterHandOver();
             tookOver(false);
         },
         [pid] { return hasEnded(pid); });

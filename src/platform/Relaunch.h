@@ -22,6 +22,17 @@ void relaunchFrom(const QString& executable, std::function<void()> beforeQuit);
 // serving; a new instance still running by then is stopped.
 void handOverTo(const QString& executable, std::function<void(bool tookOver)> tookOver);
 
+// What this process does around every hand-over, whichever way it was asked for (a
+// relaunch, an update, a move): `prepare` runs before the new instance starts, so that
+// what that one reads at start (the drawings) is complete and nothing changes it after;
+// `resume` runs when the new instance does not take over and this one goes on. Set by the
+// owner of what is handed over; none by default.
+struct HandOverSteps {
+    std::function<void()> prepare;
+    std::function<void()> resume;
+};
+void setHandOverSteps(HandOverSteps steps);
+
 // True once this process has started the instance that replaces it: what it leaves behind
 // (saved drawings) is for that instance.
 bool isRelaunching();

@@ -347,26 +347,41 @@ SingleInstance::Result SingleInstance::takeOver(const QByteArray& secret) {
         reply != "ok")
         return {Outcome::refused, reply,
                 QStringLiteral("the running Markora did not hand its place over")};
-    // Listen beside the old socket, then rename over it: the path never stops leading to
-    // a listening instance.
-    const QString staging =
-        QDir(m_folder).filePath(QStringLiteral("markora-%1.sock").arg(::getpid()));
-    if (!bindAndListen(staging, &error))
-        return {Outcome::failed, {}, error};
-    if (::rename(QFile::encodeName(staging).constData(),
-                 QFile::encodeName(socketPath()).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(QFile::encodeName(staging).constData());
-        ::close(m_listenFd);
-        m_listenFd = -1;
-        return {Outcome::failed, {}, QStringLiteral("cannot take over %1: %2").arg(socketPath(), error)};
-    }
+    m_takingOver = true;
     becomeCurrent();
     return {Outcome::serving, {}, {}};
 }
 
+bool SingleInstance::readyToServe(QString* error) {
+    if (!m_takingOver)
+        return true;
+    m_takingOver = false;
+    // Listen beside the old socket, then rename over it: the path never stops leading to
+    // a listening instance.
+    const QString staging =
+        QDir(m_folder).filePath(QStringLiteral("markora-%1.sock").arg(::getpid()));
+    if (!bindAndListen(staging, error))
+        return false;
+    if (::rename(QFile::encodeName(staging).constData(),
+                 QFile::encodeName(socketPath()).constData()) != 0) {
+        *error = QStringLiteral("cannot take over %1: %2")
+                     .arg(socketPath(), QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlink(QFile::encodeName(staging).constData());
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return false;
+    }
+    if (m_handler)
+        listenForConnections();
+    return true;
+}
+
 void SingleInstance::startServing(Handler handler) {
     m_handler = std::move(handler);
+    listenForConnections();
+}
+
+void SingleInstance::listenForConnections() {
     if (m_listenFd < 0 || m_notifier)
         return;
     m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
@@ -472,8 +487,12 @@ void SingleInstance::whenHandedOver(std::chrono::milliseconds timeout,
                     return;
                 poll->stop();
                 poll->deleteLater();
-                if (!handedOver)
+                if (!handedOver) {
                     m_handingOver = false;
+                    // The secret stays readable in the environment of the process it was
+                    // given to (/proc/<pid>/environ): given up, it must open nothing.
+                    m_handOverSecret.clear();
+                }
                 if (then)
                     then(handedOver);
             });

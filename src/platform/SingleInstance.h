@@ -66,12 +66,18 @@ public:
     Result sendOrServe(const QByteArray& line, std::chrono::milliseconds timeout);
     // Sends `line` to the running instance without ever becoming one.
     Result send(const QByteArray& line, std::chrono::milliseconds timeout);
-    // Becomes the instance in place of one that is about to quit (a relaunch): serves at
-    // once, and takes the lock as soon as the old instance lets go of it. Only the
+    // Becomes the instance in place of one that is about to quit (a relaunch). Only the
     // instance that started this process can let it: `secret` must be the one that
     // instance made with `prepareHandOver`. Refused (`Outcome::refused`), the socket stays
-    // with the running instance and the launch is an ordinary later one.
+    // with the running instance and the launch is an ordinary later one. Accepted, the
+    // running instance goes on serving until this one says it is ready (`readyToServe`),
+    // so that a launch that fails on the way leaves it in place; then this one serves, and
+    // takes the lock as soon as the old instance lets go of it.
     Result takeOver(const QByteArray& secret);
+    // For an instance that took over: this process has finished launching, and from now on
+    // the socket leads here, which tells the instance it replaces to go. False (with the
+    // reason) when it cannot serve; nothing to do for any other instance.
+    bool readyToServe(QString* error);
 
     // Starts answering connections (needs the application object). Every complete line
     // goes to `handler`, whose answer is sent back before the connection closes.
@@ -84,7 +90,7 @@ public:
     // For a relaunch: runs `then(true)` once another instance serves the socket, or
     // `then(false)` after `timeout` or as soon as `givenUp` says that none will. Until then
     // this instance leaves the socket alone when it ends; after `then(false)` it serves as
-    // before.
+    // before, and the secret it made no longer takes anything over.
     void whenHandedOver(std::chrono::milliseconds timeout,
                         std::function<void(bool handedOver)> then,
                         std::function<bool()> givenUp = {});
@@ -99,6 +105,7 @@ private:
     bool tryLock();
     bool bindAndListen(const QString& path, QString* error);
     bool servesSocketPath() const;
+    void listenForConnections();
     void acceptConnections();
     void becomeCurrent();
     // The answer to a hand-over request, which never reaches the handler.
@@ -111,6 +118,8 @@ private:
     dev_t m_socketDevice = 0;
     ino_t m_socketInode = 0;
     bool m_handingOver = false;
+    // Took over, and waits until this process is ready before the socket leads here.
+    bool m_takingOver = false;
     QByteArray m_handOverSecret;
     int m_openConnections = 0;
     Handler m_handler;

@@ -122,12 +122,17 @@ public:
         for (int i = 0; i < screenNumber && roots.rem; ++i)
             xcb_screen_next(&roots);
         const xcb_window_t root = roots.data->root;
+        // Caught for as long as the grab may be held, from before it is taken to after it
+        // is gone: a stop from the terminal in between would freeze the display's pointer.
+        // Asked for before the thread is there, a stop waits for it.
+        m_stops = std::make_unique<StopSignals>();
         if (xcb_generic_error_t* error = grabLeftButton(connection, root)) {
             std::fputs("markora: another program holds the left mouse button of this display; "
                        "drawing input is off\n",
                        stderr);
             std::free(error);
             xcb_disconnect(connection);
+            m_stops.reset();
             return false;
         }
         m_handler = std::move(handler);
@@ -161,6 +166,8 @@ public:
         m_stylus.reset();
         xcb_disconnect(m_connection);
         m_connection = nullptr;
+        // Only now may a stop stop the process at once; one asked for meanwhile happens here.
+        m_stops.reset();
         ::close(m_wake);
         m_wake = -1;
         m_log.reset();
@@ -194,13 +201,14 @@ private:
     }
 
     void run() {
-        // Caught for as long as this thread can let go of the grab; when it ends, for
-        // whatever reason, a stop from the terminal stops the process at once again.
-        StopSignals stops;
+        StopSignals& stops = *m_stops;
         const int fd = xcb_get_file_descriptor(m_connection);
         while (!m_stop) {
-            if (xcb_connection_has_error(m_connection))
+            if (xcb_connection_has_error(m_connection)) {
+                // A connection that is gone holds no grab: a stop stops at once again.
+                m_stops.reset();
                 return;
+            }
             // While a drag waits for its frame, what else the pointer does waits with it:
             // the thread sleeps until then and reads it all in one go.
             const int display = m_handoverDue ? -1 : fd;
@@ -504,6 +512,7 @@ private:
     uint64_t m_routed = 0;
     std::atomic<uint64_t> m_consumed{0};
     // The tap's thread only.
+    std::unique_ptr<StopSignals> m_stops;
     bool m_grabbing = false;
     bool m_passingOn = false; // every press is passed on, whatever the rule says
     uint64_t m_consumedSeen = 0;

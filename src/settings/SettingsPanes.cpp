@@ -419,7 +419,7 @@ QPixmap AboutPane::iconPixmap(int size, qreal devicePixelRatio, bool useFallback
     return tile;
 }
 
-AboutPane::AboutPane(QWidget* parent)
+AboutPane::AboutPane(const QString& updatesNote, QWidget* parent)
     : QWidget(parent) {
     QVBoxLayout* column = nullptr;
     QWidget* page = form::formPage(&column);
@@ -465,6 +465,13 @@ AboutPane::AboutPane(QWidget* parent)
     link->setTextFormat(Qt::RichText);
     link->setOpenExternalLinks(true);
     details->addRow(form::labelledRow(QStringLiteral("Website"), {}, link, Symbol::globe));
+    if (!updatesNote.isEmpty()) {
+        QLabel* updates = form::secondaryLabel(updatesNote, 1.0);
+        updates->setObjectName(QStringLiteral("updates"));
+        updates->setWordWrap(true);
+        details->addRow(
+            form::labelledRow(QStringLiteral("Updates"), {}, updates, Symbol::squareArrowDown));
+    }
     column->addStretch(1);
     fillWithScrollingPage(this, page);
 }

@@ -151,7 +151,8 @@ private:
 class AboutPane : public QWidget {
     Q_OBJECT
 public:
-    explicit AboutPane(QWidget* parent = nullptr);
+    // `updatesNote`: why this copy does not update itself, shown when not empty.
+    explicit AboutPane(const QString& updatesNote = {}, QWidget* parent = nullptr);
     // The application icon at `size`, or the fallback tile when there is none.
     static QPixmap iconPixmap(int size, qreal devicePixelRatio, bool useFallback = false);
 };

@@ -141,7 +141,7 @@ void SettingsRootView::buildPane() {
         pane = new PermissionsPane(m_context.permissions, m_context.restart);
         break;
     case SettingsSection::about:
-        pane = new AboutPane;
+        pane = new AboutPane(m_context.updatesNote);
         break;
     }
     pane->setObjectName(QStringLiteral("pane-") + rawValue(m_selection));

@@ -35,6 +35,9 @@ struct SettingsContext {
     // The autostart entry "Start Markora at login" switches; this copy's unless a test
     // points it elsewhere.
     std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>(LoginItem::forThisCopy());
+    // Why this copy does not install its updates itself, for the About pane; empty when it
+    // does.
+    QString updatesNote = {};
 };
 
 // The sidebar of sections and the pane of the selected one. A pane is built when its

@@ -3,6 +3,26 @@
 #include <QHostAddress>
 
 namespace markora::update {
+namespace {
+
+// A literal loopback address. A name, even "localhost", is whatever the resolver says it is.
+bool isLiteralLoopback(const QUrl& address) {
+    const QHostAddress host(address.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+// Whatever a connection to the host would reach on this machine: loopback, the unspecified
+// address (which Linux connects to this machine) and the names that stand for it.
+bool reachesThisMachine(const QUrl& address) {
+    const QString name = address.host().toLower();
+    if (name == QLatin1StringView("localhost") || name.endsWith(QLatin1StringView(".localhost")))
+        return true;
+    const QHostAddress host(name);
+    return !host.isNull() &&
+           (host.isLoopback() || host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6);
+}
+
+} // namespace
 
 bool isAllowedUpdateAddress(const QUrl& address) {
     if (!address.isValid() || address.host().isEmpty() || !address.userInfo().isEmpty())
@@ -12,10 +32,13 @@ bool isAllowedUpdateAddress(const QUrl& address) {
         return true;
     if (scheme != QLatin1StringView("http"))
         return false;
-    // Only literal loopback addresses: a name, even "localhost", is whatever the resolver
-    // says it is.
-    const QHostAddress host(address.host());
-    return !host.isNull() && host.isLoopback();
+    return isLiteralLoopback(address);
+}
+
+bool isAllowedRedirect(const QUrl& feed, const QUrl& next) {
+    if (!isAllowedUpdateAddress(next))
+        return false;
+    return !reachesThisMachine(next) || reachesThisMachine(feed);
 }
 
 } // namespace markora::update

@@ -1,7 +1,9 @@
 #include "update/UpdateClient.h"
 
 #include "update/UpdateAddressPolicy.h"
+#include "update/UpdateInstaller.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -71,9 +73,9 @@ QNetworkReply* UpdateClient::get(const QUrl& address, std::chrono::milliseconds 
     request.setMaximumRedirectsAllowed(maximumRedirects);
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
+    connect(reply, &QNetworkReply::redirected, reply, [reply, feed = m_feedUrl](const QUrl& to) {
         const QUrl next = reply->url().resolved(to);
-        if (isAllowedUpdateAddress(next)) {
+        if (isAllowedRedirect(feed, next)) {
             emit reply->redirectAllowed();
             return;
         }
@@ -185,8 +187,8 @@ void UpdateClient::download(const UpdateFeed& release, const QString& folder,
         done(UpdateFailure{QStringLiteral("The download address is not secure.")});
         return;
     }
-    auto file = std::make_shared<std::unique_ptr<QTemporaryFile>>(
-        std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".markora-update-XXXXXX"))));
+    auto file = std::make_shared<std::unique_ptr<QTemporaryFile>>(std::make_unique<QTemporaryFile>(
+        QDir(folder).filePath(downloadPattern(QCoreApplication::applicationPid()))));
     if (!(*file)->open()) {
         done(UpdateFailure{QStringLiteral("Markora cannot write to %1 (%2).")
                                .arg(QDir::toNativeSeparators(folder), (*file)->errorString())});

@@ -65,8 +65,11 @@ void UpdateController::checkNow(bool userInitiated) {
                    {}, 0, 0, userInitiated});
         return;
     }
-    // A check already running is joined, not restarted; the user now sees it.
-    if (m_status.phase == Phase::checking || m_status.phase == Phase::downloading) {
+    // A check already running is joined, not restarted; the user now sees it. While
+    // restarting, the copy kept for the way back must stay as it is: a second install would
+    // replace it.
+    if (m_status.phase == Phase::checking || m_status.phase == Phase::downloading ||
+        m_status.phase == Phase::restarting) {
         m_status.userInitiated = m_status.userInitiated || userInitiated;
         setStatus(m_status);
         return;
@@ -99,12 +102,27 @@ void UpdateController::finishCheck(UpdateClient::FeedResult result) {
     }
     m_release = release;
     const QString title = QStringLiteral("Markora %1 is available").arg(release.version);
-    if (m_setup.installation.kind == InstallationKind::package) {
+    // Told, but not offered: a copy that cannot be replaced here would fail only once the
+    // whole download is in.
+    const Installation& installation = m_setup.installation;
+    if (installation.kind == InstallationKind::package) {
+        const bool system = installation.manager.isEmpty();
+        setStatus(
+            {Phase::availableForPackage, title,
+             QStringLiteral("You have version %1. This copy was installed by %2: install "
+                            "the new version with it%3")
+                 .arg(m_setup.currentVersion,
+                      system ? QStringLiteral("your system's package manager")
+                             : installation.manager,
+                      system ? QStringLiteral(" (for example with Software, Discover or apt).")
+                             : QStringLiteral(".")),
+             release.notes, 0, 0, user});
+        return;
+    }
+    if (installation.kind == InstallationKind::readOnly) {
         setStatus({Phase::availableForPackage, title,
-                   QStringLiteral("You have version %1. This copy was installed by your "
-                                  "system's package manager: install the new version with it "
-                                  "(for example with Software, Discover or apt).")
-                       .arg(m_setup.currentVersion),
+                   QStringLiteral("You have version %1. %2")
+                       .arg(m_setup.currentVersion, whyNotUpdatedInPlace(installation)),
                    release.notes, 0, 0, user});
         return;
     }
@@ -150,6 +168,9 @@ void UpdateController::finishHandOver(bool tookOver, PreviousCopy& previous) {
                       .arg(*problem, previous.keptAt());
     std::fprintf(stderr, "markora: update: %s\n", qPrintable(message));
     setStatus({Phase::failed, QStringLiteral("Update failed"), message, {}, 0, 0, true});
+    // A scheduled check that came due while restarting was joined to it: this copy goes on,
+    // and so do its checks.
+    scheduleNext();
 }
 
 void UpdateController::installAndRestart() {

@@ -29,6 +29,8 @@ UpdateDialog::UpdateDialog(UpdateController& controller, QWidget* parent)
     m_title->setFont(titleFont);
     m_title->setWordWrap(true);
     m_detail->setWordWrap(true);
+    // What it says may come from elsewhere (a server's error): shown as it is, never as markup.
+    m_detail->setTextFormat(Qt::PlainText);
     m_notes->setReadOnly(true);
     m_notes->setMinimumHeight(120);
 

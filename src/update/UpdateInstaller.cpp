@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +53,43 @@ void PreviousCopy::moveToTrash() {
     QFile::remove(m_keptAt);
 }
 
+QString previousCopyName(qint64 pid) {
+    return QStringLiteral(".markora-previous-%1").arg(pid);
+}
+
+QString downloadPattern(qint64 pid) {
+    return QStringLiteral(".markora-update-%1-XXXXXX").arg(pid);
+}
+
+QStringList clearLeftovers(const QString& target,
+                           const std::function<bool(qint64 pid)>& isRunning) {
+    static const QRegularExpression previous(QStringLiteral("^\\.markora-previous-(\\d+)$"));
+    static const QRegularExpression download(QStringLiteral("^\\.markora-update-(\\d+)-\\w+$"));
+    const QFileInfo copy(target);
+    QDir folder(copy.absolutePath());
+    QStringList cleared;
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral(".markora-*")}, QDir::Files | QDir::Hidden)) {
+        const QString name = file.fileName();
+        const QRegularExpressionMatch kept = previous.match(name);
+        const QRegularExpressionMatch loading = download.match(name);
+        const QRegularExpressionMatch& match = kept.hasMatch() ? kept : loading;
+        if (!match.hasMatch() || file.isSymLink())
+            continue;
+        bool isNumber = false;
+        const qint64 pid = match.captured(1).toLongLong(&isNumber);
+        // A live process may still put it back, or be writing it.
+        if (!isNumber || isRunning(pid))
+            continue;
+        if (kept.hasMatch())
+            PreviousCopy(file.absoluteFilePath(), copy.absoluteFilePath()).moveToTrash();
+        else
+            QFile::remove(file.absoluteFilePath());
+        cleared << name;
+    }
+    return cleared;
+}
+
 std::variant<PreviousCopy, QString> replaceInPlace(VerifiedDownload& download,
                                                    const QString& target) {
     const QFileInfo old(target);
@@ -65,9 +103,7 @@ std::variant<PreviousCopy, QString> replaceInPlace(VerifiedDownload& download,
     // A second name keeps the old copy whole past the rename: to put back should the new
     // one not start, else for the trash.
     const QString kept =
-        QDir(old.absolutePath())
-            .filePath(
-                QStringLiteral(".markora-previous-%1").arg(QCoreApplication::applicationPid()));
+        QDir(old.absolutePath()).filePath(previousCopyName(QCoreApplication::applicationPid()));
     QFile::remove(kept);
     const QByteArray targetBytes = QFile::encodeName(old.absoluteFilePath());
     if (::link(targetBytes.constData(), QFile::encodeName(kept).constData()) != 0 &&

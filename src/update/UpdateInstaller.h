@@ -3,6 +3,9 @@
 #include "update/UpdateClient.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 #include <variant>
@@ -36,5 +39,17 @@ private:
 // taken over, or the reason when nothing was replaced.
 std::variant<PreviousCopy, QString> replaceInPlace(VerifiedDownload& download,
                                                    const QString& target);
+
+// The file names an update gives what it keeps beside the copy for a while: the previous
+// copy, and the download until it is checked. Each carries the id of the process that made
+// it.
+QString previousCopyName(qint64 pid);
+QString downloadPattern(qint64 pid);
+
+// Clears what an interrupted update (a killed hand-over, a crash while downloading) left
+// beside the copy at `target`, for the processes that are gone (`isRunning` answers for a
+// process id): a previous copy goes to the trash, as the entry of `target`; an unfinished
+// download is removed. Returns the names it cleared.
+QStringList clearLeftovers(const QString& target, const std::function<bool(qint64 pid)>& isRunning);
 
 } // namespace markora::update

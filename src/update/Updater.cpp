@@ -5,10 +5,13 @@
 #include "shared/Preferences.h"
 #include "update/UpdateController.h"
 #include "update/UpdateDialog.h"
+#include "update/UpdateInstaller.h"
 #include "update/UpdateSource.h"
 
 #include <QMessageBox>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace markora {
@@ -17,7 +20,13 @@ constexpr auto placeholderKey = QLatin1StringView("REPLACE_WITH_PUBLIC_ED_KEY");
 }
 
 Updater::Updater(const QVariant& updatePublicKey, const QString& feedUrl, Preferences* preferences)
-    : m_isConfigured(isConfigured(updatePublicKey)) {
+    : m_isConfigured(isConfigured(updatePublicKey))
+    , m_installation(update::currentInstallation()) {
+    // What an update that was cut short left beside this copy goes once its process has.
+    if (m_installation.kind == update::InstallationKind::portable)
+        update::clearLeftovers(m_installation.path, [](qint64 pid) {
+            return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+        });
     if (!m_isConfigured) {
         std::fprintf(stderr, "%s\n", qPrintable(logLine()));
         return;
@@ -28,7 +37,7 @@ Updater::Updater(const QVariant& updatePublicKey, const QString& feedUrl, Prefer
     UpdateController::Setup setup;
     setup.currentVersion = QString::fromUtf8(appinfo::version);
     setup.currentBuild = QString::fromUtf8(appinfo::build).toInt();
-    setup.installation = currentInstallation();
+    setup.installation = m_installation;
     setup.handOverTo = [](const QString& executable, std::function<void(bool)> tookOver) {
         platform::handOverTo(executable, std::move(tookOver));
     };
@@ -44,6 +53,13 @@ Updater& Updater::shared() {
     static const update::UpdateSource source = update::buildUpdateSource();
     static Updater updater(source.publicKey, source.feedUrl);
     return updater;
+}
+
+QString Updater::whyNoUpdatesHere() const {
+    if (!m_isConfigured)
+        return QStringLiteral("This build of Markora was made without an update signing key, "
+                              "so it does not update itself.");
+    return update::whyNotUpdatedInPlace(m_installation);
 }
 
 bool Updater::isConfigured(const QVariant& updatePublicKey) {

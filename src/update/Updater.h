@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/InstallationKind.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +32,9 @@ public:
     static bool isConfigured(const QVariant& updatePublicKey);
     bool isConfigured() const { return m_isConfigured; }
 
+    // Why this copy does not install updates itself, in a sentence; empty when it does.
+    QString whyNoUpdatesHere() const;
+
     // The "Check for Updates…" command.
     void checkForUpdates();
 
@@ -45,6 +50,7 @@ private:
     void present(const update::UpdateStatus& status);
 
     bool m_isConfigured;
+    update::Installation m_installation;
     std::unique_ptr<update::UpdateController> m_controller;
     std::unique_ptr<update::UpdateDialog> m_dialog;
 };

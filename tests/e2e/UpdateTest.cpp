@@ -274,6 +274,28 @@ protected:
         return app;
     }
 
+    // The update was tried and undone: the old copy is back in place, running and serving.
+    void expectTheOldCopyToStay(ChildProcess& old) {
+        ASSERT_TRUE(logContains(old, notStarted, 60s)) << old.log().toStdString();
+        EXPECT_TRUE(old.isRunning());
+        // The very file that runs is back in place (under a name that the process, which
+        // started from the name the update took away, no longer shows).
+        EXPECT_TRUE(sameFile(QStringLiteral("/proc/%1/exe").arg(old.pid()), target));
+        EXPECT_EQ(readAll(target), original);
+        EXPECT_TRUE(QFileInfo(target).isExecutable());
+        EXPECT_EQ(visibleWindows(session, dialogTitle).size(), 1) << "the dialog says so";
+        EXPECT_TRUE(trash(QStringLiteral("files")).isEmpty());
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+
+        // It still serves as the one instance.
+        EXPECT_EQ(runToCompletion(target, {QStringLiteral("--quit")}, session.environment(),
+                                  nullptr, 30s),
+                  0);
+        const std::optional<int> ended = old.waitForExit(20s);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << old.log().toStdString();
+    }
+
     QStringList trash(const QString& folder) const {
         return QDir(session.dataHome() + QStringLiteral("/Trash/") + folder)
             .entryList(QDir::Files | QDir::Hidden);
@@ -344,24 +366,36 @@ TEST_F(UpdateEndToEnd, InstallAndRestartLeavesTheNewCopyRunningFromTheSamePlace)
 
 TEST_F(UpdateEndToEnd, ANewCopyThatCannotStartLeavesTheOldOneInPlaceAndRunning) {
     publish("#!/bin/sh\nexit 1\n");
+    expectTheOldCopyToStay(installFromTheDialog());
+}
+
+TEST_F(UpdateEndToEnd, ANewCopyThatFailsWhileItLaunchesLeavesTheOldOneInPlaceAndRunning) {
+    // A real Markora that is let in by the old one, then cannot create its application: a
+    // plugin it needs is missing.
+    publish("#!/bin/sh\nQT_QPA_PLATFORM=missing-plugin exec '" MARKORA_UPDATABLE "' \"$@\"\n");
+    expectTheOldCopyToStay(installFromTheDialog());
+}
+
+TEST_F(UpdateEndToEnd, WhileTheNewCopyStartsTheOldOneTakesNoDrawingAndComesBackIfItNeverDoes) {
+    // Annotating is on (in cursor mode, so that the tray still takes the clicks) when the
+    // update starts a new copy that never becomes ready.
+    QFile config(session.configHome() + QStringLiteral("/Markora/Markora.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[General]\nMK.settings.autoStartAnnotating=true\n");
+    config.close();
+    publish("#!/bin/sh\nexec sleep 60\n");
     ChildProcess& old = installFromTheDialog();
+    const auto overlayShown = [&] { return !visibleWindows(session, overlayTitle).isEmpty(); };
 
-    ASSERT_TRUE(logContains(old, notStarted, 60s)) << old.log().toStdString();
+    // Its drawings are kept for the new copy as they are: the overlay goes at once, long
+    // before the hand-over is given up.
+    ASSERT_TRUE(XSession::waitUntil([&] { return !overlayShown(); }, 10s))
+        << old.log().toStdString();
+    EXPECT_FALSE(old.log().contains(notStarted));
     EXPECT_TRUE(old.isRunning());
-    // The very file that runs is back in place (under a name that the process, which
-    // started from the name the update took away, no longer shows).
-    EXPECT_TRUE(sameFile(QStringLiteral("/proc/%1/exe").arg(old.pid()), target));
-    EXPECT_EQ(readAll(target), original);
-    EXPECT_TRUE(QFileInfo(target).isExecutable());
-    EXPECT_EQ(visibleWindows(session, dialogTitle).size(), 1) << "the dialog says so";
-    EXPECT_TRUE(trash(QStringLiteral("files")).isEmpty());
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 
-    // It still serves as the one instance.
-    EXPECT_EQ(
-        runToCompletion(target, {QStringLiteral("--quit")}, session.environment(), nullptr, 30s),
-        0);
-    const std::optional<int> ended = old.waitForExit(20s);
-    ASSERT_TRUE(ended);
-    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << old.log().toStdString();
+    // Given up, it goes on as it was.
+    ASSERT_TRUE(logContains(old, notStarted, 60s)) << old.log().toStdString();
+    EXPECT_TRUE(XSession::waitUntil(overlayShown, 10s)) << old.log().toStdString();
+    EXPECT_EQ(readAll(target), original);
 }

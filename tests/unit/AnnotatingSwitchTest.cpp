@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace markora;
 
 namespace {
@@ -107,4 +109,35 @@ TEST_F(AnnotatingSwitchTest, SwitchingOnWithAToolMakesItTheLastDrawingToolAndTel
     annotating.setActive(false);
     EXPECT_EQ(told, 5);
     EXPECT_EQ(annotating.menuTitle(), QStringLiteral("Start Annotating"));
+}
+
+TEST_F(AnnotatingSwitchTest, HeldOffForAHandOverNoWaySwitchesOnUntilReleased) {
+    struct Way {
+        const char* name;
+        std::function<void(AnnotatingSwitch&)> switchOn;
+    };
+    const Way ways[] = {
+        {"shortcut", [](AnnotatingSwitch& a) { a.smartToggle(); }},
+        {"menu", [](AnnotatingSwitch& a) { a.toggle(); }},
+        {"reopen", [](AnnotatingSwitch& a) { a.setActive(true); }},
+        {"cursor mode", [](AnnotatingSwitch& a) { a.startInCursorMode(); }},
+        {"command line", [](AnnotatingSwitch& a) { a.switchOnWith(Tool::pen); }},
+    };
+    tools.setLastDrawingTool(Tool::pen);
+    annotating.smartToggle();
+    ASSERT_TRUE(overlay.active && toolbar.shown);
+
+    annotating.holdOff();
+    EXPECT_FALSE(overlay.active || toolbar.shown) << "no drawing once the hand-over starts";
+    for (const Way& way : ways) {
+        way.switchOn(annotating);
+        EXPECT_FALSE(overlay.active || toolbar.shown) << way.name;
+    }
+
+    annotating.releaseHold();
+    for (const Way& way : ways) {
+        annotating.setActive(false);
+        way.switchOn(annotating);
+        EXPECT_TRUE(overlay.active && toolbar.shown) << way.name;
+    }
 }

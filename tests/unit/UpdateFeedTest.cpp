@@ -110,6 +110,29 @@ TEST(UpdateAddressPolicy, HttpsAnywherePlainHttpOnlyOnLoopback) {
         EXPECT_EQ(isAllowedUpdateAddress(QUrl(address)), allowed) << address;
 }
 
+TEST(UpdateAddressPolicy, ARedirectReachesThisMachineOnlyFromAFeedOnIt) {
+    struct Case {
+        const char* feed;
+        const char* next;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://updates.example.org/feed.json", "https://mirror.example.net/feed.json", true},
+        {"https://updates.example.org/feed.json", "http://127.0.0.1:8080/admin", false},
+        {"https://updates.example.org/feed.json", "https://127.0.0.1:8443/admin", false},
+        {"https://updates.example.org/feed.json", "http://[::1]:631/", false},
+        {"https://updates.example.org/feed.json", "https://localhost/admin", false},
+        {"https://updates.example.org/feed.json", "https://0.0.0.0:9000/", false},
+        {"https://updates.example.org/feed.json", "http://mirror.example.net/feed.json", false},
+        {"http://127.0.0.1:8080/feed.json", "http://127.0.0.1:9090/moved/feed.json", true},
+        {"http://127.0.0.1:8080/feed.json", "https://updates.example.org/feed.json", true},
+        {"http://127.0.0.1:8080/feed.json", "http://localhost:9090/feed.json", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isAllowedRedirect(QUrl(c.feed), QUrl(c.next)), c.allowed)
+            << c.feed << " -> " << c.next;
+}
+
 TEST(FeedSignature, OnlyTheExactBytesSignedByTheKeyVerify) {
     ASSERT_GE(sodium_init(), 0);
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
@@ -148,27 +171,48 @@ TEST(InstallationKind, TheCopysPlaceDecidesHowItIsUpdated) {
     const auto buildTree = [](const QString& file) {
         return file == "/home/ada/src/markora/build/CMakeCache.txt";
     };
+    // The user may write in the home folder only.
+    const auto canWrite = [](const QString& folder) { return folder.startsWith("/home/ada/"); };
     struct Case {
         const char* copy;
         InstallationKind kind;
         const char* path;
+        const char* manager = "";
     };
     const Case cases[] = {
         {"/usr/bin/markora", InstallationKind::package, "/usr/bin/markora"},
         {"/opt/markora/bin/markora", InstallationKind::package, "/opt/markora/bin/markora"},
+        {"/app/bin/markora", InstallationKind::package, "/app/bin/markora", "Flatpak"},
+        {"/snap/markora/12/usr/bin/markora", InstallationKind::package,
+         "/snap/markora/12/usr/bin/markora", "Snap"},
+        {"/nix/store/0abc-markora-0.1.0/bin/markora", InstallationKind::package,
+         "/nix/store/0abc-markora-0.1.0/bin/markora", "Nix"},
         {"/home/ada/Applications/markora", InstallationKind::portable,
          "/home/ada/Applications/markora"},
         {"/home/ada/Downloads/markora", InstallationKind::portable, "/home/ada/Downloads/markora"},
         {"/home/ada/Applications/./Markora.AppImage", InstallationKind::portable,
          "/home/ada/Applications/Markora.AppImage"},
+        {"/srv/tools/Markora.AppImage", InstallationKind::readOnly, "/srv/tools/Markora.AppImage"},
+        {"/application/markora", InstallationKind::readOnly, "/application/markora"},
         {"/home/ada/src/markora/build/src/markora", InstallationKind::development,
          "/home/ada/src/markora/build/src/markora"},
     };
     for (const Case& c : cases) {
-        const Installation found = classifyInstallation(c.copy, buildTree);
+        const Installation found = classifyInstallation(c.copy, buildTree, canWrite);
         EXPECT_EQ(found.kind, c.kind) << c.copy;
         EXPECT_EQ(found.path, c.path) << c.copy;
+        EXPECT_EQ(found.manager, c.manager) << c.copy;
+        // Every copy that does not update itself says why.
+        EXPECT_EQ(whyNotUpdatedInPlace(found).isEmpty(), c.kind == InstallationKind::portable)
+            << c.copy;
     }
+    EXPECT_EQ(whyNotUpdatedInPlace({InstallationKind::package, "/app/bin/markora", "Flatpak"}),
+              "This copy was installed by Flatpak, which also installs its updates.");
+    EXPECT_EQ(whyNotUpdatedInPlace({InstallationKind::package, "/usr/bin/markora"}),
+              "This copy was installed by your system's package manager, which also installs "
+              "its updates.");
+    EXPECT_EQ(whyNotUpdatedInPlace({InstallationKind::readOnly, "/srv/tools/Markora.AppImage"}),
+              "This copy does not update itself: Markora cannot write to /srv/tools.");
 }
 
 TEST(UpdateSchedule, FirstAMinuteAfterLaunchThenDailyAcrossRestarts) {

@@ -505,6 +505,25 @@ TEST_F(SettingsWindow, AboutPaneShowsNameVersionSystemAndWebsite) {
     EXPECT_NE(icon, tile);
 }
 
+TEST_F(SettingsWindow, AboutPaneSaysWhyThisCopyDoesNotUpdateItself) {
+    for (const QString& note : {QStringLiteral("This copy was installed by Flatpak, which also "
+                                               "installs its updates."),
+                                QString()}) {
+        SettingsContext withNote = context();
+        withNote.updatesNote = note;
+        SettingsWindowController settings(std::move(withNote));
+        settings.showWindow();
+        settings.rootView()->select(SettingsSection::about);
+        auto* updates = settings.rootView()->pane()->findChild<QLabel*>(QStringLiteral("updates"));
+        if (note.isEmpty()) {
+            EXPECT_EQ(updates, nullptr) << "a copy that updates itself has nothing to explain";
+            continue;
+        }
+        ASSERT_NE(updates, nullptr);
+        EXPECT_EQ(updates->text(), note);
+    }
+}
+
 TEST_F(SettingsWindow, EveryScrollAreaHasThinScrollBarsThatHideWhenIdle) {
     window().showWindow();
     for (const SettingsSection section : allSettingsSections) {

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Relaunch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,6 +165,8 @@ TEST_F(SingleInstanceTest, ARelaunchTakesTheSocketOverWithoutAGapAndKeepsIt) {
     const QByteArray secret = old->prepareHandOver();
     ASSERT_EQ(whileServing([&] { return fresh.takeOver(secret); }).outcome, Outcome::serving);
     fresh.startServing([](const QByteArray&) { return QByteArrayLiteral("new"); });
+    QString error;
+    ASSERT_TRUE(fresh.readyToServe(&error)) << error.toStdString();
     EXPECT_FALSE(fresh.holdsLock()) << "the old instance still runs";
 
     bool handedOver = false;
@@ -202,6 +206,8 @@ TEST_F(SingleInstanceTest, ARelaunchWithoutTheRunningInstancesSecretIsAnOrdinary
     SingleInstance relaunched(folder());
     EXPECT_EQ(whileServing([&] { return relaunched.takeOver(secret); }).outcome, Outcome::serving);
     relaunched.startServing([](const QByteArray&) { return QByteArrayLiteral("relaunched"); });
+    QString error;
+    ASSERT_TRUE(relaunched.readyToServe(&error)) << error.toStdString();
     SingleInstance again(folder());
     EXPECT_EQ(whileServing([&] { return again.takeOver(secret); }).outcome, Outcome::refused);
 }
@@ -226,6 +232,98 @@ TEST_F(SingleInstanceTest, AHandOverGivenUpLeavesTheInstanceServingAndOwningItsS
     // It ends as any instance does: its socket goes with it.
     old.reset();
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST_F(SingleInstanceTest, ARelaunchedInstanceTakesThePlaceOnlyOnceItIsReady) {
+    SingleInstance old(folder());
+    ASSERT_EQ(old.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    old.startServing([](const QByteArray&) { return QByteArrayLiteral("old"); });
+    const QString path = folder();
+    const auto ask = [path] { return SingleInstance(path).sendOrServe("reopen", 5s); };
+
+    // The new one fails while it starts (after it was let in): the old one is still there.
+    for (const bool becomesReady : {false, true}) {
+        SCOPED_TRACE(becomesReady ? "ready" : "failed on the way");
+        std::optional<bool> handedOver;
+        auto fresh = std::make_unique<SingleInstance>(folder());
+        bool freshEnded = false;
+        const QByteArray secret = old.prepareHandOver();
+        old.whenHandedOver(
+            30s, [&](bool done) { handedOver = done; }, [&] { return freshEnded; });
+        ASSERT_EQ(whileServing([&] { return fresh->takeOver(secret); }).outcome, Outcome::serving);
+        fresh->startServing([](const QByteArray&) { return QByteArrayLiteral("new"); });
+        // Launching: whoever asks meanwhile is still answered by the old one, which stays.
+        EXPECT_EQ(whileServing(ask).reply, "old");
+        EXPECT_FALSE(handedOver.has_value());
+        if (!becomesReady) {
+            fresh.reset();
+            freshEnded = true;
+            ASSERT_TRUE(waitFor([&] { return handedOver.has_value(); }, 5s));
+            EXPECT_FALSE(*handedOver);
+            EXPECT_EQ(whileServing(ask).reply, "old");
+            continue;
+        }
+        QString error;
+        ASSERT_TRUE(fresh->readyToServe(&error)) << error.toStdString();
+        ASSERT_TRUE(waitFor([&] { return handedOver.has_value(); }, 5s));
+        EXPECT_TRUE(*handedOver);
+        EXPECT_EQ(whileServing(ask).reply, "new");
+    }
+}
+
+TEST_F(SingleInstanceTest, AHandOverGivenUpLeavesNoSecretThatStillWorks) {
+    SingleInstance running(folder());
+    ASSERT_EQ(running.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    running.startServing([](const QByteArray&) { return QByteArrayLiteral("running"); });
+    const ino_t served = inodeOf(running.socketPath());
+
+    // The new instance never came, so the secret it was given was never used.
+    const QByteArray secret = running.prepareHandOver();
+    std::optional<bool> handedOver;
+    running.whenHandedOver(
+        30s, [&](bool done) { handedOver = done; }, [] { return true; });
+    ASSERT_TRUE(waitFor([&] { return handedOver.has_value(); }, 5s));
+    ASSERT_FALSE(*handedOver);
+
+    // Anyone who read it from that process's environment is an ordinary launch.
+    SingleInstance reader(folder());
+    EXPECT_EQ(whileServing([&] { return reader.takeOver(secret); }).outcome, Outcome::refused);
+    EXPECT_EQ(inodeOf(running.socketPath()), served);
+}
+
+TEST_F(SingleInstanceTest, AHandOverIsPreparedBeforeTheNewInstanceStartsAndUndoneWhenItFails) {
+    SingleInstance running(folder());
+    ASSERT_EQ(running.sendOrServe("reopen", 2s).outcome, Outcome::serving);
+    running.startServing([](const QByteArray&) { return QByteArrayLiteral("running"); });
+    // A new instance that ends at once, noting whether what it reads at start was ready.
+    const QString prepared = dir.filePath("prepared");
+    const QString found = dir.filePath("found");
+    const QString newInstance = dir.filePath("new-instance");
+    {
+        QFile script(newInstance);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n[ -e '" + QFile::encodeName(prepared) + "' ] && : > '" +
+                     QFile::encodeName(found) + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList steps;
+    setHandOverSteps({[&] {
+                          steps << "prepare";
+                          QFile(prepared).open(QIODevice::WriteOnly);
+                      },
+                      [&] { steps << "resume"; }});
+    std::optional<bool> tookOver;
+    handOverTo(newInstance, [&](bool done) {
+        steps << (done ? "took over" : "did not take over");
+        tookOver = done;
+    });
+    EXPECT_TRUE(isRelaunching());
+    ASSERT_TRUE(waitFor([&] { return tookOver.has_value(); }, 20s));
+    setHandOverSteps({});
+    EXPECT_EQ(steps, QStringList({"prepare", "resume", "did not take over"}));
+    EXPECT_TRUE(QFileInfo::exists(found)) << "prepared before the new instance started";
+    EXPECT_FALSE(isRelaunching());
 }
 
 TEST_F(SingleInstanceTest, LinesAreBoundedAndPeersThatNeverFinishAreDropped) {

@@ -1,6 +1,7 @@
 #include "shared/Preferences.h"
 #include "update/UpdateController.h"
 #include "update/UpdateDialog.h"
+#include "update/UpdateInstaller.h"
 #include "update/Updater.h"
 
 #include <QCryptographicHash>
@@ -145,8 +146,17 @@ public: // the table of bad answers reaches into the fixture
         server.put("/feed.json.sig", keys.sign(body));
     }
 
+    using HandOver = std::function<void(const QString&, std::function<void(bool)>)>;
+
+    // `handOver`, when given, replaces the hand-over below.
     std::unique_ptr<UpdateController> controller(InstallationKind kind,
-                                                 std::chrono::milliseconds stall = 10s) {
+                                                 std::chrono::milliseconds stall = 10s,
+                                                 HandOver handOver = {}) {
+        return controller(Installation{kind, target}, stall, std::move(handOver));
+    }
+    std::unique_ptr<UpdateController> controller(const Installation& installation,
+                                                 std::chrono::milliseconds stall = 10s,
+                                                 HandOver handOver = {}) {
         UpdateClient::Limits limits;
         limits.stallTimeout = stall;
         limits.feedTotalTimeout = 20s;
@@ -154,7 +164,7 @@ public: // the table of bad answers reaches into the fixture
         UpdateController::Setup setup;
         setup.currentVersion = "0.1.0";
         setup.currentBuild = 66;
-        setup.installation = {kind, target};
+        setup.installation = installation;
         // Started the moment it is in place, as the real hand-over does; a copy that runs
         // to a good end takes over.
         setup.handOverTo = [this](const QString& executable, std::function<void(bool)> tookOver) {
@@ -166,6 +176,8 @@ public: // the table of bad answers reaches into the fixture
             newCopySaid = run.readAllStandardOutput();
             tookOver(ran);
         };
+        if (handOver)
+            setup.handOverTo = std::move(handOver);
         auto made = std::make_unique<UpdateController>(
             std::make_unique<UpdateClient>(server.url("/feed.json"),
                                            FeedSignature(keys.publicBase64()), limits),
@@ -533,4 +545,131 @@ TEST_F(UpdateFlow, CheckingAgainBringsTheOpenWindowForward) {
     ASSERT_TRUE(activate(elsewhere));
     updater.checkForUpdates(); // the user asks again: the open window answers
     EXPECT_TRUE(QTest::qWaitFor([&] { return updater.dialog()->isActiveWindow(); }, 5000));
+}
+
+TEST_F(UpdateFlow, TheWindowShowsWhatItSaysAsPlainText) {
+    // A failure's detail may carry text from elsewhere, such as a server's error string.
+    const QString detail = "Could not reach the update server (<b>bold</b> <i>and</i> "
+                           "<a href=\"https://example.org\">a link</a>).";
+    auto updates = controller(InstallationKind::portable);
+    UpdateDialog dialog(*updates);
+    dialog.show({Phase::failed, "Could not check for updates", detail, {}, 0, 0, true});
+    QLabel* shown = dialog.detailLabel();
+
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setWordWrap(true);
+    plain.setFont(shown->font());
+    plain.setText(detail);
+    plain.resize(shown->size());
+    const auto pixels = [](QWidget& label) {
+        QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        label.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    EXPECT_EQ(pixels(*shown), pixels(plain)) << "the markup shows as the characters it is";
+}
+
+TEST_F(UpdateFlow, NothingElseIsCheckedOrInstalledWhileRestarting) {
+    // The new copy has started but not yet taken over.
+    std::function<void(bool)> handOver;
+    auto updates = controller(InstallationKind::portable, 10s,
+                              [&](const QString&, std::function<void(bool)> tookOver) {
+                                  handOver = std::move(tookOver);
+                              });
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::available);
+    updates->installAndRestart();
+    ASSERT_EQ(settle(*updates), Phase::restarting);
+    ASSERT_TRUE(handOver);
+    ASSERT_EQ(leftovers().size(), 1) << "the old copy, kept for the way back";
+    const QString kept = QFileInfo(target).absolutePath() + "/" + leftovers().first();
+    const int requests = server.requests();
+
+    // The user asks again, and the schedule comes due: neither starts anything.
+    for (const bool user : {true, false}) {
+        updates->checkNow(user);
+        EXPECT_EQ(updates->status().phase, Phase::restarting);
+        updates->installAndRestart();
+        EXPECT_EQ(settle(*updates), Phase::restarting);
+    }
+    EXPECT_EQ(server.requests(), requests);
+    QFile keptCopy(kept);
+    ASSERT_TRUE(keptCopy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptCopy.readAll(), oldCopy);
+
+    // And the way back still leads to the old copy.
+    handOver(false);
+    EXPECT_EQ(updates->status().detail, UpdateController::notStartedMessage);
+    EXPECT_EQ(installed(), oldCopy);
+}
+
+TEST_F(UpdateFlow, ACopyThatCannotBeReplacedIsToldOfANewVersionButOfferedNoInstall) {
+    struct Case {
+        const char* name;
+        Installation installation;
+        const char* saying;
+    };
+    const Case cases[] = {
+        {"Flatpak", {InstallationKind::package, target, "Flatpak"}, "installed by Flatpak"},
+        {"read-only folder", {InstallationKind::readOnly, target}, "cannot write to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto updates = controller(c.installation);
+        UpdateDialog dialog(*updates);
+        updates->onStatusChanged = [&](const UpdateStatus& status) { dialog.show(status); };
+        updates->checkNow(true);
+        ASSERT_EQ(settle(*updates), Phase::availableForPackage);
+        EXPECT_EQ(updates->status().title, "Markora 0.2.0 is available");
+        EXPECT_TRUE(updates->status().detail.contains(c.saying))
+            << qPrintable(updates->status().detail);
+        EXPECT_EQ(dialog.primaryButton()->text(), "OK") << "no Install and Restart";
+        const int requests = server.requests();
+        updates->installAndRestart();
+        EXPECT_EQ(settle(*updates), Phase::availableForPackage);
+        EXPECT_EQ(server.requests(), requests) << "nothing downloaded";
+        EXPECT_TRUE(relaunched.isEmpty());
+    }
+}
+
+TEST_F(UpdateFlow, WhatAnInterruptedUpdateLeftBehindGoesOnceItsProcessIsGone) {
+    const qint64 gone = 4000001;
+    const qint64 running = 4000002;
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto put = [&](const QString& name, const QByteArray& content) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    struct Leftover {
+        QString name;
+        bool cleared;
+    };
+    const Leftover leftovers[] = {
+        {previousCopyName(gone), true},
+        {previousCopyName(running), false},
+        {QString(downloadPattern(gone)).replace("XXXXXX", "a1B2c3"), true},
+        {QString(downloadPattern(running)).replace("XXXXXX", "d4E5f6"), false},
+        // Not of the update's making.
+        {".markora-previous-notes", false},
+        {".markora-settings", false},
+    };
+    for (const Leftover& leftover : leftovers)
+        put(leftover.name, oldCopy);
+
+    const QStringList cleared = clearLeftovers(target, [&](qint64 pid) { return pid == running; });
+    for (const Leftover& leftover : leftovers) {
+        EXPECT_EQ(cleared.contains(leftover.name), leftover.cleared) << qPrintable(leftover.name);
+        EXPECT_EQ(QFileInfo::exists(QDir(folder).filePath(leftover.name)), !leftover.cleared)
+            << qPrintable(leftover.name);
+    }
+    EXPECT_EQ(installed(), oldCopy) << "the copy itself stays";
+    // The previous copy is the user's older version: it goes to the trash, not away.
+    QFile trashed(trash("files/markora"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trashed.readAll(), oldCopy);
+    EXPECT_TRUE(QFileInfo::exists(trash("info/markora.trashinfo")));
 }
