@@ -637,7 +637,8 @@ void CanvasView::paintEvent(QPaintEvent* event) {
         return;
     // The picture of the last laser frame, so that what is painted is what that frame's
     // area was worked out for.
-    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF(), event->region());
+    m_laserPainter.paint(painter, m_laserPicture, QSizeF(size()), devicePixelRatioF(),
+                         event->region());
 }
 
 } // namespace markora
