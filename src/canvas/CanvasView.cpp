@@ -70,6 +70,9 @@ void CanvasView::setSmoothStrokesSource(std::function<bool()> source) {
 void CanvasView::pointerDown(QPointF p) {
     m_stylusTouches = false;
     m_erasing = false;
+    // A laser press whose release never came (the pointer went elsewhere) ends here, so that
+    // its dot fades and the drags of this press are this press's.
+    releaseLaser();
     updateCursor();
     if (m_captionEditor) {
         if (m_captionEditor->containsCanvasPoint(p))
@@ -183,11 +186,7 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
     m_stylusTouches = false;
     m_erasing = false;
-    if (m_laser.isHeld()) {
-        const LaserTrail::Time now = LaserTrail::Clock::now();
-        m_laser.release(now);
-        scheduleLaserFrame(now, m_pacing.interval());
-    }
+    releaseLaser();
     if (!m_inProgress)
         return;
     Annotation mark = std::move(*m_inProgress);
@@ -202,6 +201,14 @@ void CanvasView::pointerUp(Qt::KeyboardModifiers) {
     } else {
         requestRedraw(area);
     }
+}
+
+void CanvasView::releaseLaser() {
+    if (!m_laser.isHeld())
+        return;
+    const LaserTrail::Time now = LaserTrail::Clock::now();
+    m_laser.release(now);
+    scheduleLaserFrame(now, m_pacing.interval());
 }
 
 void CanvasView::openArrowCaption(const Annotation& arrow) {

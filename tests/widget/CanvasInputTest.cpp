@@ -513,6 +513,33 @@ TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
         << "gone within 0.8 s of the last move";
 }
 
+// A laser press whose release never reached the canvas (annotating went off while it was
+// held, say) ends with the next press: that press's drags are its own, and the dot fades.
+TEST_F(CanvasInputTest, APressEndsALaserPressWhoseReleaseNeverCame) {
+    for (const Tool next : {Tool::pen, Tool::highlighter, Tool::rectangle, Tool::arrow}) {
+        SCOPED_TRACE(rawValue(next).toStdString());
+        canvas.clearAll();
+        tools.setTool(Tool::laser);
+        canvas.pointerDown({100, 300});
+        canvas.pointerDragged({150, 300}, {});
+        ASSERT_TRUE(canvas.laser().isHeld());
+
+        tools.setTool(next);
+        canvas.pointerDown({100, 100});
+        EXPECT_FALSE(canvas.laser().isHeld());
+        canvas.pointerDragged({140, 120}, {});
+        canvas.pointerDragged({200, 160}, {});
+        canvas.pointerUp();
+        ASSERT_EQ(canvas.store().annotations().size(), 1u);
+        const Annotation& mark = canvas.store().annotations().front();
+        EXPECT_EQ(mark.tool, next);
+        EXPECT_EQ(mark.points.back(), QPointF(200, 160));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !canvas.laser().showsAnythingAt(LaserTrail::Clock::now()); }, 1500))
+            << "the dot fades";
+    }
+}
+
 TEST(LaserPainter, ATrailGrownOverManyFramesLooksLikeOneStrokedAtOnce) {
     // A wiggly piece still growing, then finished, against the same piece painted whole.
     std::vector<QPointF> points;

@@ -313,6 +313,42 @@ TEST_F(OverlayFixture, AStylusUnderTheTapDrawsWithItsPressureAndErasesWithItsOth
     EXPECT_FALSE(canvas->hasMarkInProgress());
 }
 
+// Switching annotating off while a press is held (from the keyboard or the command line)
+// drops the release the tap still had coming: the press ends then, on every canvas, and the
+// next press draws as it should.
+TEST_F(OverlayFixture, SwitchingOffEndsEveryPressInProgress) {
+    using Kind = platform::TappedEvent::Kind;
+    for (const Tool held : {Tool::laser, Tool::pen, Tool::rectangle, Tool::eraser}) {
+        SCOPED_TRACE(rawValue(held).toStdString());
+        overlay.activate();
+        const QRect screen = overlay.panels().front()->geometry();
+        CanvasView* canvas = overlay.canvases().front();
+        canvas->clearAll();
+        const QPoint start = screen.topLeft() + QPoint(100, 100);
+        tools.setTool(held);
+        tap->handler({Kind::press, start, {}});
+        tap->handler({Kind::drag, start + QPoint(40, 30), {}});
+        ASSERT_TRUE(canvas->followsPointer());
+        const std::size_t kept = held == Tool::pen || held == Tool::rectangle ? 1 : 0;
+
+        overlay.deactivate();
+        for (const CanvasView* each : overlay.canvases())
+            EXPECT_FALSE(each->followsPointer());
+        EXPECT_EQ(canvas->store().annotations().size(), kept) << "what was drawn is kept";
+
+        overlay.activate();
+        tools.setTool(Tool::pen);
+        tap->handler({Kind::press, start + QPoint(0, 200), {}});
+        tap->handler({Kind::drag, start + QPoint(50, 220), {}});
+        tap->handler({Kind::drag, start + QPoint(90, 260), {}});
+        tap->handler({Kind::release, start + QPoint(90, 260), {}});
+        ASSERT_EQ(canvas->store().annotations().size(), kept + 1);
+        EXPECT_EQ(canvas->store().annotations().back().points.size(), 3u);
+        EXPECT_FALSE(canvas->laser().isHeld());
+        overlay.deactivate();
+    }
+}
+
 TEST_F(OverlayFixture, DrawingsSurviveACompositorStartingOrStopping) {
     overlay.activate();
     OverlayPanel* seeThrough = overlay.panels().front();
