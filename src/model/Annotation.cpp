@@ -46,7 +46,7 @@ int nextStepNumber(std::span<const Annotation> marks) {
         if (mark.tool == Tool::counter)
             highest = std::max(highest, mark.stepNumber);
     }
-    return highest + 1;
+    return std::min(highest, maxStepNumber - 1) + 1;
 }
 
 } // namespace markora

@@ -15,6 +15,8 @@ namespace markora {
 
 // Width at which captions made by a pointer gesture wrap, in points.
 inline constexpr qreal defaultCaptionWrapWidth = 460;
+// The highest number a numbered step shows; saved files hold none higher.
+inline constexpr int maxStepNumber = 1'000'000;
 
 // One mark on a canvas, in canvas coordinates (points, origin bottom-left, y up).
 // A plain value: copies are independent; the id is fixed at creation.
@@ -59,7 +61,8 @@ private:
 };
 
 // The number the next step placed among `marks` shows: one more than the highest step there,
-// or 1 when there is none. Removing the highest step thus frees its number for the next.
+// or 1 when there is none, and never above `maxStepNumber`. Removing the highest step thus
+// frees its number for the next.
 int nextStepNumber(std::span<const Annotation> marks);
 
 } // namespace markora

@@ -16,7 +16,6 @@ constexpr QLatin1StringView formatName("markora-display-marks");
 constexpr double maxCoordinate = 1e6;
 constexpr double maxLineWidth = 1000;
 constexpr double maxWrapWidth = 1e5;
-constexpr double maxStepNumber = 1e6;
 
 QJsonObject encodeFormatting(const CaptionFormatting& f) {
     return {{QStringLiteral("bold"), f.bold},
