@@ -154,6 +154,10 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
         const std::size_t shown = mark.points.size();
         mark.points.insert(mark.points.end(), points.begin(), points.end());
+        // Points a stylus's stroke gets without a pressure (its device lost track of the
+        // press part way) go on at a full press, until `recordPressures` says otherwise.
+        if (!mark.pressures.empty())
+            mark.pressures.resize(mark.points.size(), 1.0);
         if (isPlainFreehand(mark)) {
             // The new segments, joined to the last point shown.
             const auto added = std::span(mark.points).last(points.size() + 1);
@@ -527,7 +531,7 @@ void CanvasView::recordPressures(std::span<const float> pressures) {
     // Points the stylus gave no pressure for read as a full press.
     mark.pressures.resize(mark.points.size() - pressures.size(), 1.0);
     for (const float pressure : pressures)
-        mark.pressures.push_back(std::clamp(qreal(pressure), 0.0, 1.0));
+        mark.pressures.push_back(fittedPressure(pressure));
 }
 
 // --- Coordinates and painting ---------------------------------------------------------------
