@@ -216,7 +216,7 @@ void LaserFrames(benchmark::State& state) {
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(changed.boundingRect(), Qt::transparent);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.paint(p, picture, canvasSize.height(), 1.0, changed);
+            painter.paint(p, picture, QSizeF(canvasSize), 1.0, changed);
         }
         shown = std::move(picture);
         painter.keepOnly(shown);

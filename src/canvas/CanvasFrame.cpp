@@ -217,6 +217,7 @@ void CanvasFrame::drawMarkLayer(QPainter& painter, const QRect& device,
 
 void CanvasFrame::paintLayer(const AnnotationStore& store) {
     m_layer = paintFull(store.annotations(), nullptr, m_size, m_dpr);
+    m_layerIsBlank = store.annotations().empty();
     m_bounds.clear();
     m_bounds.reserve(store.annotations().size());
     for (const Annotation& mark : store.annotations())
@@ -240,6 +241,7 @@ bool CanvasFrame::followStoreChange(const AnnotationStore& store, QRectF& change
         QPainter painter(&m_layer);
         useCanvasCoordinates(painter, m_size.height());
         drawAnnotation(painter, marks.back());
+        m_layerIsBlank = false;
         changed = annotationBounds(marks.back());
         m_bounds.push_back(changed);
         return true;
@@ -250,17 +252,20 @@ bool CanvasFrame::followStoreChange(const AnnotationStore& store, QRectF& change
         changed = m_bounds[change.index];
         m_bounds.erase(m_bounds.begin() + std::ptrdiff_t(change.index));
         repaintLayerRegion(changed, marks);
+        m_layerIsBlank = false;
         return true;
     }
     case Kind::replaced:
         if (marks.empty()) {
             // A fresh picture takes memory only where marks are drawn again.
             m_clearedLayer = std::exchange(m_layer, blankImage(m_size, m_dpr));
+            m_layerIsBlank = true;
             m_clearedBounds = std::exchange(m_bounds, {});
             m_clearedMarks = change.previous;
         } else if (!m_clearedLayer.isNull() && m_bounds.empty() && marks == m_clearedMarks) {
             // The marks of the last clear come back: so does their picture.
             std::swap(m_layer, m_clearedLayer);
+            m_layerIsBlank = false;
             m_bounds = std::exchange(m_clearedBounds, {});
             m_clearedMarks.clear();
         } else {
@@ -304,10 +309,19 @@ void CanvasFrame::repaintLayerRegion(const QRectF& canvasRect, std::span<const A
 }
 
 void CanvasFrame::paintFrameFromLayer(const Annotation* inProgress) {
-    // Copied into the frame's own memory when it fits, without a fresh allocation.
+    // Copied into the frame's own memory when it fits, without a fresh allocation. A blank
+    // layer is not read: its pages are not there yet, and the first touch of each costs a
+    // fault that a fill of memory already there does not.
     if (m_frame.size() == m_layer.size() && m_frame.format() == m_layer.format() &&
         m_frame.isDetached() && m_frame.bytesPerLine() == m_layer.bytesPerLine()) {
-        std::memcpy(m_frame.bits(), m_layer.constBits(), std::size_t(m_layer.sizeInBytes()));
+        if (m_layerIsBlank)
+            std::memset(m_frame.bits(), 0, std::size_t(m_frame.sizeInBytes()));
+        else
+            std::memcpy(m_frame.bits(), m_layer.constBits(), std::size_t(m_layer.sizeInBytes()));
+        m_frame.setDevicePixelRatio(m_layer.devicePixelRatio());
+    } else if (m_layerIsBlank) {
+        m_frame = QImage(m_layer.size(), m_layer.format());
+        m_frame.fill(Qt::transparent);
         m_frame.setDevicePixelRatio(m_layer.devicePixelRatio());
     } else {
         m_frame = m_layer.copy();

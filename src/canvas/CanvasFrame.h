@@ -29,7 +29,8 @@ class AnnotationStore;
 // rounding in an antialiased pixel, where it was laid on the marks below in one go).
 // A change of the store costs about what the changed mark covers: an added mark is painted
 // onto the layer, a removed one is repainted over only from the marks that reach its area,
-// a clear is a fill (and the cleared layer is kept for the undo that brings it back).
+// a clear is a fill of the frame (and the cleared layer is kept for the undo that brings it
+// back; the fresh one takes memory only where marks are drawn again).
 // A freehand mark with pressure or smoothing is redrawn whole over the area each new point
 // changes, so that it shows as it will once committed.
 // Without a freehand mark in progress the result is what `paintFull` produces, pixel for
@@ -88,6 +89,8 @@ private:
     void remember(const Annotation* inProgress);
 
     QImage m_layer;
+    // Nothing was drawn on the layer since it was made: the frame is cleared, not copied.
+    bool m_layerIsBlank = false;
     QImage m_frame;
     // The freehand mark in progress, opaque, and the device rectangle it has painted.
     QImage m_markLayer;

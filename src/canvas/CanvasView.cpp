@@ -70,6 +70,9 @@ void CanvasView::setSmoothStrokesSource(std::function<bool()> source) {
 void CanvasView::pointerDown(QPointF p) {
     m_stylusTouches = false;
     m_erasing = false;
+    // A laser press whose release never came (the pointer went elsewhere) ends here, so that
+    // its dot fades and the drags of this press are this press's.
+    releaseLaser();
     updateCursor();
     if (m_captionEditor) {
         if (m_captionEditor->containsCanvasPoint(p))
@@ -151,6 +154,10 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
     if (mark.tool == Tool::pen || mark.tool == Tool::highlighter) {
         const std::size_t shown = mark.points.size();
         mark.points.insert(mark.points.end(), points.begin(), points.end());
+        // Points a stylus's stroke gets without a pressure (its device lost track of the
+        // press part way) go on at a full press, until `recordPressures` says otherwise.
+        if (!mark.pressures.empty())
+            mark.pressures.resize(mark.points.size(), 1.0);
         if (isPlainFreehand(mark)) {
             // The new segments, joined to the last point shown.
             const auto added = std::span(mark.points).last(points.size() + 1);
@@ -183,11 +190,7 @@ void CanvasView::pointerDragged(std::span<const QPointF> points,
 void CanvasView::pointerUp(Qt::KeyboardModifiers) {
     m_stylusTouches = false;
     m_erasing = false;
-    if (m_laser.isHeld()) {
-        const LaserTrail::Time now = LaserTrail::Clock::now();
-        m_laser.release(now);
-        scheduleLaserFrame(now, m_pacing.interval());
-    }
+    releaseLaser();
     if (!m_inProgress)
         return;
     Annotation mark = std::move(*m_inProgress);
@@ -202,6 +205,14 @@ void CanvasView::pointerUp(Qt::KeyboardModifiers) {
     } else {
         requestRedraw(area);
     }
+}
+
+void CanvasView::releaseLaser() {
+    if (!m_laser.isHeld())
+        return;
+    const LaserTrail::Time now = LaserTrail::Clock::now();
+    m_laser.release(now);
+    scheduleLaserFrame(now, m_pacing.interval());
 }
 
 void CanvasView::openArrowCaption(const Annotation& arrow) {
@@ -520,7 +531,7 @@ void CanvasView::recordPressures(std::span<const float> pressures) {
     // Points the stylus gave no pressure for read as a full press.
     mark.pressures.resize(mark.points.size() - pressures.size(), 1.0);
     for (const float pressure : pressures)
-        mark.pressures.push_back(std::clamp(qreal(pressure), 0.0, 1.0));
+        mark.pressures.push_back(fittedPressure(pressure));
 }
 
 // --- Coordinates and painting ---------------------------------------------------------------
@@ -637,7 +648,8 @@ void CanvasView::paintEvent(QPaintEvent* event) {
         return;
     // The picture of the last laser frame, so that what is painted is what that frame's
     // area was worked out for.
-    m_laserPainter.paint(painter, m_laserPicture, height(), devicePixelRatioF(), event->region());
+    m_laserPainter.paint(painter, m_laserPicture, QSizeF(size()), devicePixelRatioF(),
+                         event->region());
 }
 
 } // namespace markora

@@ -156,6 +156,8 @@ private:
     void commitCaptionEditor();
     void closedCaptionEditor();
     void openArrowCaption(const Annotation& arrow);
+    // Lets go of the laser's dot, if it is held: it fades from now.
+    void releaseLaser();
     // Gives the newest points of a freehand mark the stylus draws their pressures.
     void recordPressures(std::span<const float> pressures);
 

@@ -32,10 +32,16 @@ QColor opaque(QColor color) {
 
 } // namespace
 
-void LaserPainter::drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+void LaserPainter::drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, QSizeF canvasSize,
                               qreal dpr) {
-    const std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasHeight);
-    const QRectF area = freehandBounds(points, LaserTrail::trailWidth);
+    const std::vector<QPointF> points = inWidgetCoordinates(stroke.points, canvasSize.height());
+    const QRectF area = freehandBounds(points, LaserTrail::trailWidth)
+                            .intersected(QRectF(QPointF(0, 0), canvasSize));
+    sprite.pointsDrawn = stroke.points.size();
+    if (area.isEmpty()) {
+        sprite.image = QImage();
+        return;
+    }
     // Whole device pixels, so that the picture is blended without resampling.
     const QPointF topLeft(std::floor(area.left() * dpr) / dpr, std::floor(area.top() * dpr) / dpr);
     const QSize pixels(int(std::ceil((area.right() - topLeft.x()) * dpr)),
@@ -47,8 +53,7 @@ void LaserPainter::drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, 
     QPainter painter(&sprite.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-topLeft);
-    strokeOpaquePolyline(painter, points, 0, LaserTrail::trailWidth, opaque(stroke.color));
-    sprite.pointsDrawn = stroke.points.size();
+    strokeOpaquePolyline(painter, points, 0, LaserTrail::trailWidth, opaque(stroke.color), area);
 }
 
 const QImage& LaserPainter::dotSprite(const QColor& color, qreal dpr) {
@@ -81,13 +86,14 @@ const QImage& LaserPainter::dotSprite(const QColor& color, qreal dpr) {
     return m_dot;
 }
 
-void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight,
+void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, QSizeF canvasSize,
                          qreal dpr, const QRegion& region) {
-    if (m_piecesDpr != dpr || m_piecesCanvasHeight != canvasHeight) {
+    if (m_piecesDpr != dpr || m_piecesCanvasSize != canvasSize) {
         m_pieces.clear();
         m_piecesDpr = dpr;
-        m_piecesCanvasHeight = canvasHeight;
+        m_piecesCanvasSize = canvasSize;
     }
+    const qreal canvasHeight = canvasSize.height();
     // What each piece and dot is painted from, and where it can show.
     struct Shown {
         QRect box;
@@ -110,7 +116,9 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
         // A fading piece no longer grows; one in a translucent colour may, and is drawn again.
         Sprite& sprite = m_pieces[stroke.id];
         if (sprite.pointsDrawn != stroke.points.size())
-            drawSprite(sprite, stroke, canvasHeight, dpr);
+            drawSprite(sprite, stroke, canvasSize, dpr);
+        if (sprite.image.isNull())
+            continue;
         const QRectF box(sprite.topLeft, sprite.image.deviceIndependentSize());
         shown.push_back({box.toAlignedRect(), opacity, &sprite.image, sprite.topLeft, {}, {}});
     }
@@ -142,6 +150,13 @@ void LaserPainter::paint(QPainter& painter, const LaserTrail::Picture& picture, 
         }
     }
     painter.restore();
+}
+
+qint64 LaserPainter::keptPixels() const {
+    qint64 pixels = 0;
+    for (const auto& [id, sprite] : m_pieces)
+        pixels += qint64(sprite.image.width()) * sprite.image.height();
+    return pixels;
 }
 
 void LaserPainter::keepOnly(const LaserTrail::Picture& picture) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRegion>
+#include <QSizeF>
 
 #include <unordered_map>
 
@@ -22,13 +23,15 @@ namespace markora {
 // glow is one picture too. A frame thus costs the newest segments' strokes and a few blends.
 class LaserPainter {
 public:
-    // Paints `picture` with `painter` in the widget's coordinates (y down) of a canvas
-    // `canvasHeight` points tall shown at `dpr`, within `region` (widget coordinates) only:
-    // the painter's own clip is set to each of its rectangles in turn.
-    void paint(QPainter& painter, const LaserTrail::Picture& picture, qreal canvasHeight, qreal dpr,
+    // Paints `picture` with `painter` in the widget's coordinates (y down) of a canvas of
+    // `canvasSize` points shown at `dpr`, within `region` (widget coordinates) only: the
+    // painter's own clip is set to each of its rectangles in turn.
+    void paint(QPainter& painter, const LaserTrail::Picture& picture, QSizeF canvasSize, qreal dpr,
                const QRegion& region);
     // Lets go of the kept pictures of pieces no longer in `picture`.
     void keepOnly(const LaserTrail::Picture& picture);
+    // Device pixels of the pictures kept for fading pieces; for tests.
+    qint64 keptPixels() const;
 
 private:
     struct Sprite {
@@ -37,14 +40,15 @@ private:
         std::size_t pointsDrawn = 0;
     };
 
-    // Draws the picture of `stroke` whole, just large enough to hold it.
-    static void drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, qreal canvasHeight,
+    // Draws the picture of `stroke`, just large enough to hold what of it lies on the canvas:
+    // the pointer's positions can lie far outside it.
+    static void drawSprite(Sprite& sprite, const LaserTrail::Stroke& stroke, QSizeF canvasSize,
                            qreal dpr);
     const QImage& dotSprite(const QColor& color, qreal dpr);
 
     std::unordered_map<quint64, Sprite> m_pieces;
     qreal m_piecesDpr = 0;
-    qreal m_piecesCanvasHeight = 0;
+    QSizeF m_piecesCanvasSize;
     QImage m_dot;
     QColor m_dotColor;
 };

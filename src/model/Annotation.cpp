@@ -1,6 +1,7 @@
 #include "model/Annotation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace markora {
 
@@ -46,7 +47,24 @@ int nextStepNumber(std::span<const Annotation> marks) {
         if (mark.tool == Tool::counter)
             highest = std::max(highest, mark.stepNumber);
     }
-    return highest + 1;
+    return std::min(highest, maxStepNumber - 1) + 1;
+}
+
+qreal fittedPressure(qreal pressure) {
+    return std::isfinite(pressure) ? std::clamp(pressure, 0.0, 1.0) : 1.0;
+}
+
+std::vector<qreal> fittedPressures(std::vector<qreal> pressures, std::size_t pointCount) {
+    if (pressures.empty())
+        return pressures;
+    pressures.resize(pointCount, 1.0);
+    for (qreal& pressure : pressures)
+        pressure = fittedPressure(pressure);
+    return pressures;
+}
+
+void fitPressures(Annotation& mark) {
+    mark.pressures = fittedPressures(std::move(mark.pressures), mark.points.size());
 }
 
 } // namespace markora

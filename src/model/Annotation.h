@@ -15,6 +15,8 @@ namespace markora {
 
 // Width at which captions made by a pointer gesture wrap, in points.
 inline constexpr qreal defaultCaptionWrapWidth = 460;
+// The highest number a numbered step shows; saved files hold none higher.
+inline constexpr int maxStepNumber = 1'000'000;
 
 // One mark on a canvas, in canvas coordinates (points, origin bottom-left, y up).
 // A plain value: copies are independent; the id is fixed at creation.
@@ -44,7 +46,8 @@ public:
     CaptionAnchorEdge captionAnchorEdge;
     qreal captionWrapWidth;
     // How hard a pen tablet pressed at each point, 0 to 1: empty for a mark made with a
-    // mouse, otherwise one value per point. Pen and highlighter widths follow it.
+    // mouse, otherwise one value per point (see `fitPressures`). Pen and highlighter widths
+    // follow it.
     std::vector<qreal> pressures;
     // Pen and highlighter: drawn as a curve through the points rather than straight segments.
     bool smooth = false;
@@ -59,7 +62,17 @@ private:
 };
 
 // The number the next step placed among `marks` shows: one more than the highest step there,
-// or 1 when there is none. Removing the highest step thus frees its number for the next.
+// or 1 when there is none, and never above `maxStepNumber`. Removing the highest step thus
+// frees its number for the next.
 int nextStepNumber(std::span<const Annotation> marks);
+
+// A pressure as a mark keeps it: from 0 to 1, and full for a value that is not a number (a
+// tablet can report one).
+qreal fittedPressure(qreal pressure);
+// Pressures exactly one per point: a stylus can lose its pressure in the middle of a stroke,
+// and the points after that read as a full press. No pressures (a mark drawn with a mouse)
+// stay none.
+std::vector<qreal> fittedPressures(std::vector<qreal> pressures, std::size_t pointCount);
+void fitPressures(Annotation& mark);
 
 } // namespace markora

@@ -21,12 +21,15 @@ void AnnotationStore::adoptSaved(std::vector<Annotation> list) {
 }
 
 void AnnotationStore::setAnnotations(std::vector<Annotation> list) {
+    for (Annotation& mark : list)
+        fitPressures(mark);
     m_lastChange = {Change::Kind::replaced, 0, std::nullopt, std::move(m_annotations)};
     m_annotations = std::move(list);
     changed();
 }
 
 void AnnotationStore::append(Annotation annotation) {
+    fitPressures(annotation);
     m_annotations.push_back(std::move(annotation));
     m_lastChange = {Change::Kind::appended, m_annotations.size() - 1, std::nullopt, {}};
     changed();

@@ -11,7 +11,8 @@ namespace markora {
 class UndoManager;
 
 // The committed marks of one canvas in drawing order: the first is drawn at the bottom.
-// Changed only through DrawingAction::apply, so that every change is one undo step.
+// Changed only through DrawingAction::apply, so that every change is one undo step. Every
+// mark it holds has pressures that fit its points (`fitPressures`), whoever built it.
 class AnnotationStore {
 public:
     const std::vector<Annotation>& annotations() const { return m_annotations; }

@@ -16,7 +16,6 @@ constexpr QLatin1StringView formatName("markora-display-marks");
 constexpr double maxCoordinate = 1e6;
 constexpr double maxLineWidth = 1000;
 constexpr double maxWrapWidth = 1e5;
-constexpr double maxStepNumber = 1e6;
 
 QJsonObject encodeFormatting(const CaptionFormatting& f) {
     return {{QStringLiteral("bold"), f.bold},
@@ -45,7 +44,7 @@ QJsonObject encodeAnnotation(const Annotation& a) {
     // Marks drawn with a mouse keep the form older versions wrote.
     if (!a.pressures.empty()) {
         QJsonArray pressures;
-        for (const qreal pressure : a.pressures)
+        for (const qreal pressure : fittedPressures(a.pressures, a.points.size()))
             pressures.append(pressure);
         object.insert(QStringLiteral("pressures"), pressures);
     }
@@ -58,6 +57,11 @@ QJsonObject encodeAnnotation(const Annotation& a) {
 
 // Thrown inside the decoder only, to leave it at the first fault with its reason.
 struct Refusal {
+    QString reason;
+};
+
+// Thrown inside the decoder only, for a file of saved marks in a format newer than this one.
+struct LaterVersion {
     QString reason;
 };
 
@@ -190,11 +194,15 @@ Annotation decodeAnnotation(const QJsonValue& value, int version) {
     if (object.contains(QLatin1StringView("pressures"))) {
         const QLatin1StringView key("pressures");
         const QJsonArray values = arrayField(object, key);
-        if (std::size_t(values.size()) != points.size())
-            refuse(QStringLiteral("\"pressures\" does not hold one value per point"));
+        if (std::size_t(values.size()) > points.size())
+            refuse(QStringLiteral("\"pressures\" holds more values than there are points"));
         pressures.reserve(points.size());
+        // Earlier versions could save a stroke whose stylus lost its pressure part way, with
+        // values missing at the end, or a pressure that was not a number, as null: both read
+        // as a full press, as they were drawn.
         for (const QJsonValue& pressure : values)
-            pressures.push_back(numberIn(pressure, key, 0, 1));
+            pressures.push_back(pressure.isNull() ? 1.0 : numberIn(pressure, key, 0, 1));
+        pressures = fittedPressures(std::move(pressures), points.size());
     }
     const bool smooth = object.contains(QLatin1StringView("smooth")) &&
                         boolField(object, QLatin1StringView("smooth"));
@@ -208,7 +216,7 @@ Annotation decodeAnnotation(const QJsonValue& value, int version) {
     return mark;
 }
 
-DisplayMarks decodeDocument(QByteArrayView text) {
+DecodedDisplayMarks decodeDocument(QByteArrayView text) {
     if (text.size() > maxDisplayMarksFileSize)
         refuse(QStringLiteral("too large"));
     QJsonParseError error{};
@@ -223,8 +231,13 @@ DisplayMarks decodeDocument(QByteArrayView text) {
         refuse(QStringLiteral("not a file of saved marks"));
     const QJsonValue versionValue = root.value(QLatin1StringView("version"));
     const double version = versionValue.isDouble() ? versionValue.toDouble() : 0;
-    if (version != std::floor(version) || version < oldestDisplayMarksFormatVersion ||
-        version > displayMarksFormatVersion)
+    if (version > displayMarksFormatVersion)
+        throw LaterVersion{QStringLiteral("version %1 comes from a later Markora (this one reads "
+                                          "versions %2 to %3)")
+                               .arg(versionValue.toVariant().toString())
+                               .arg(oldestDisplayMarksFormatVersion)
+                               .arg(displayMarksFormatVersion)};
+    if (version != std::floor(version) || version < oldestDisplayMarksFormatVersion)
         refuse(QStringLiteral("version %1 is not known (this Markora reads versions %2 to %3)")
                    .arg(versionValue.toVariant().toString())
                    .arg(oldestDisplayMarksFormatVersion)
@@ -249,10 +262,19 @@ DisplayMarks decodeDocument(QByteArrayView text) {
             refuse(QStringLiteral("\"savedAt\" is out of range"));
     }
     const QJsonArray list = arrayField(root, QLatin1StringView("marks"));
+    DecodedDisplayMarks decoded;
     marks.annotations.reserve(static_cast<std::size_t>(list.size()));
-    for (const QJsonValue& value : list)
-        marks.annotations.push_back(decodeAnnotation(value, int(version)));
-    return marks;
+    for (const QJsonValue& value : list) {
+        try {
+            marks.annotations.push_back(decodeAnnotation(value, int(version)));
+        } catch (const Refusal& refusal) {
+            // One mark that cannot be read costs that mark alone.
+            if (decoded.droppedMarks++ == 0)
+                decoded.error = refusal.reason;
+        }
+    }
+    decoded.marks = std::move(marks);
+    return decoded;
 }
 
 } // namespace
@@ -278,9 +300,11 @@ QByteArray encodeDisplayMarks(const DisplayMarks& marks) {
 
 DecodedDisplayMarks decodeDisplayMarks(QByteArrayView text) {
     try {
-        return {decodeDocument(text), {}};
+        return decodeDocument(text);
     } catch (const Refusal& refusal) {
         return {std::nullopt, refusal.reason};
+    } catch (const LaterVersion& later) {
+        return {std::nullopt, later.reason, 0, true};
     }
 }
 

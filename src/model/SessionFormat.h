@@ -45,13 +45,20 @@ QByteArray encodeDisplayMarks(const DisplayMarks& marks);
 
 struct DecodedDisplayMarks {
     std::optional<DisplayMarks> marks;
-    // Why the text was refused, for a message; empty when `marks` holds a value.
+    // Why the text was refused, or why the first mark left out could not be read; empty when
+    // everything was read.
     QString error;
+    // Marks that could not be read, and are not in `marks`.
+    int droppedMarks = 0;
+    // The text is saved marks of a later format than this one reads: only a later Markora
+    // reads them.
+    bool laterVersion = false;
 };
 
 // Reads text written by `encodeDisplayMarks`. Anything else (truncated, garbage, another
-// version, a field of the wrong type, a value out of range) is refused as a whole with a
-// short reason: a half-read drawing would show the user something they never drew.
+// version, a field of the wrong type, a value out of range) is refused with a short reason:
+// the whole text when it lies outside the marks (nothing says which display they are for),
+// otherwise each mark that holds it, while the others are read.
 DecodedDisplayMarks decodeDisplayMarks(QByteArrayView text);
 
 } // namespace markora

@@ -50,7 +50,13 @@ QString SessionFiles::pathFor(const DisplayKey& display) const {
     return QDir(m_folder).filePath(fileNameFor(display));
 }
 
+bool SessionFiles::isLeftForLaterVersion(const DisplayKey& display) const {
+    return m_laterVersionFiles.contains(fileNameFor(display));
+}
+
 SessionFiles::WriteOutcome SessionFiles::write(const DisplayMarks& marks) const {
+    if (isLeftForLaterVersion(marks.display))
+        return WriteOutcome::leftForLaterVersion;
     if (marks.annotations.empty()) {
         remove(marks.display);
         return WriteOutcome::written;
@@ -72,12 +78,22 @@ SessionFiles::WriteOutcome SessionFiles::write(const DisplayMarks& marks) const 
 }
 
 void SessionFiles::remove(const DisplayKey& display) const {
-    QFile::remove(pathFor(display));
+    if (!isLeftForLaterVersion(display))
+        QFile::remove(pathFor(display));
 }
 
-std::vector<DisplayMarks>
-SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
+std::vector<DisplayMarks> SessionFiles::readAll(const std::function<void(const QString&)>& warn) {
+    const auto tell = [&warn](const QString& line) {
+        if (warn)
+            warn(line);
+    };
+    // Out of the way of the files read, under a name that says why.
+    const auto asideName = [](const QString& path) {
+        return path + QStringLiteral(".unreadable-") +
+               QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    };
     std::vector<DisplayMarks> result;
+    QStringList later;
     const QDir dir(m_folder);
     const QStringList names =
         dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files, QDir::Name);
@@ -90,8 +106,25 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
         else if (!file.open(QIODevice::ReadOnly))
             reason = file.errorString();
         if (reason.isEmpty()) {
-            DecodedDisplayMarks decoded = decodeDisplayMarks(file.readAll());
+            const QByteArray text = file.readAll();
+            DecodedDisplayMarks decoded = decodeDisplayMarks(text);
+            if (decoded.laterVersion) {
+                later << path;
+                if (!m_laterVersionFiles.contains(name))
+                    m_laterVersionFiles << name;
+                continue;
+            }
             if (decoded.marks) {
+                if (decoded.droppedMarks > 0) {
+                    // The next save writes the file without them: the text as it was stays.
+                    const QString copy = asideName(path);
+                    tell(QStringLiteral("markora: %1 of the saved drawings in %2 could not be "
+                                        "read (%3) and are left out; the file as it was is "
+                                        "copied to %4")
+                             .arg(decoded.droppedMarks)
+                             .arg(path, decoded.error,
+                                  QFile::copy(path, copy) ? copy : QStringLiteral("nowhere")));
+                }
                 result.push_back(std::move(*decoded.marks));
                 continue;
             }
@@ -100,20 +133,21 @@ SessionFiles::readAll(const std::function<void(const QString&)>& warn) const {
         file.close();
         if (!file.exists())
             continue; // gone since the folder was listed: nothing to set aside
-        const QString aside =
-            path + QStringLiteral(".unreadable-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+        const QString aside = asideName(path);
         const bool moved = QFile::rename(path, aside);
         if (!moved)
             QFile::remove(path);
-        if (warn)
-            warn(moved ? QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
-                                        "moved aside to %3")
-                             .arg(path, reason, aside)
-                       : QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
-                                        "removed")
-                             .arg(path, reason));
+        tell(moved ? QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
+                                    "moved aside to %3")
+                         .arg(path, reason, aside)
+                   : QStringLiteral("markora: saved drawings in %1 could not be read (%2); "
+                                    "removed")
+                         .arg(path, reason));
     }
+    if (!later.isEmpty())
+        tell(QStringLiteral("markora: the saved drawings in %1 come from a later version of "
+                            "Markora; they are left as they are for it")
+                 .arg(later.join(QStringLiteral(", "))));
     return result;
 }
 
@@ -121,6 +155,7 @@ void SessionFiles::removeAll(const std::vector<DisplayKey>& kept) const {
     QStringList keep;
     for (const DisplayKey& display : kept)
         keep << fileNameFor(display);
+    keep << m_laterVersionFiles;
     QDir dir(m_folder);
     for (const QString& name :
          dir.entryList({filePrefix + QLatin1Char('*') + fileSuffix}, QDir::Files))

@@ -43,6 +43,8 @@ SessionKeeper::~SessionKeeper() {
 
 bool SessionKeeper::loadSaved(const std::vector<DisplayKey>& displays) {
     m_unclaimed.load(m_files, displays, m_now(), m_warn);
+    if (!m_files.laterVersionFiles().isEmpty() && onShowMessage)
+        onShowMessage(QStringLiteral("Drawings saved by a newer Markora are kept for it"));
     return m_unclaimed.anyFor(displays);
 }
 
@@ -115,6 +117,9 @@ void SessionKeeper::writeFinished(const DisplayKey& display, quint64 revision,
     case SessionFiles::WriteOutcome::written:
         if (current)
             tracked->toldTooLarge = false;
+        return;
+    case SessionFiles::WriteOutcome::leftForLaterVersion:
+        // The user heard at launch; the later version's file stays as it is.
         return;
     case SessionFiles::WriteOutcome::tooLarge:
         // Writing the same marks again would fail the same way: the next change tries.

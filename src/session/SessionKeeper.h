@@ -24,7 +24,9 @@ class CanvasView;
 // A normal end forgets them, so that an ordinary launch starts with empty displays, but
 // for the marks of a display that has not been back since: those wait for it a while.
 // A write that fails is tried again on the next tick; marks too large for a file the next
-// launch would read are not written, and the user hears so once.
+// launch would read are not written, and the user hears so once. A display whose file a
+// later Markora wrote keeps that file: its marks are not saved here, as the user hears at
+// launch.
 class SessionKeeper : public QObject {
 public:
     struct DisplayCanvas {

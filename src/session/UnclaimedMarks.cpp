@@ -9,7 +9,7 @@ bool unclaimedMarksExpired(const QDateTime& savedAt, const QDateTime& now) {
            std::chrono::duration_cast<std::chrono::milliseconds>(unclaimedMarksLifetime).count();
 }
 
-void UnclaimedMarks::load(const SessionFiles& files, const std::vector<DisplayKey>& present,
+void UnclaimedMarks::load(SessionFiles& files, const std::vector<DisplayKey>& present,
                           const QDateTime& now, const std::function<void(const QString&)>& warn) {
     m_marks.clear();
     for (DisplayMarks& saved : files.readAll(warn)) {

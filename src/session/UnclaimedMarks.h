@@ -28,8 +28,8 @@ public:
     // saved after `now` (the clock was wrong) count as saved `now`, and their file says so from
     // then on: never earlier, so that nothing goes before its time, and not `now` again at
     // every launch, so that they do go once.
-    void load(const SessionFiles& files, const std::vector<DisplayKey>& present,
-              const QDateTime& now, const std::function<void(const QString&)>& warn);
+    void load(SessionFiles& files, const std::vector<DisplayKey>& present, const QDateTime& now,
+              const std::function<void(const QString&)>& warn);
 
     // True when some of the marks belong to one of `displays`.
     bool anyFor(const std::vector<DisplayKey>& displays) const;

@@ -69,7 +69,7 @@ QVariant Preferences::value(QLatin1StringView key) const {
 QVariant Preferences::read(const QString& key) {
     if (m_unsaved.contains(key))
         return m_unsaved.value(key);
-    if (!recover())
+    if (!recover(Attempt::whenDue))
         return m_lastKnown.value(key);
     const QVariant stored = m_settings->value(key);
     if (stored.isValid())
@@ -122,13 +122,21 @@ void Preferences::reopen() {
     m_settings = std::make_unique<QSettings>(file, format);
 }
 
-bool Preferences::recover() {
+bool Preferences::recover(Attempt attempt) {
     if (storeIsHealthy() && m_unsaved.isEmpty())
         return true;
+    // Each attempt reads the file afresh and writes it whole.
+    const Clock::time_point now = m_now();
+    if (attempt == Attempt::whenDue && m_lastFailedAttempt &&
+        now - *m_lastFailedAttempt < retryInterval)
+        return false;
     if (!storeIsHealthy())
         reopen();
-    if (storeIsHealthy() && saveUnsaved())
+    if (storeIsHealthy() && saveUnsaved()) {
+        m_lastFailedAttempt.reset();
         return true;
+    }
+    m_lastFailedAttempt = now;
     reportFailureOnce();
     return false;
 }

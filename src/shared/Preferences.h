@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,10 +34,11 @@ inline constexpr QLatin1StringView hasExplainedDesktopShortcut{
 // unreadable settings file reads as all defaults.
 //
 // A settings file that fails while in use (its folder gone, the disk full, the file
-// replaced by something unreadable) is re-opened on the next access and the failure is
-// logged once. Meanwhile values read earlier keep their last known value rather than
-// falling back to defaults, and writes that could not be saved are kept and written as
-// soon as the file can be written again.
+// replaced by something unreadable) is re-opened on the next write, or on a read once
+// `retryInterval` has passed since the last attempt failed (reads come often: on every
+// key and press), and the failure is logged once. Meanwhile values read earlier keep their
+// last known value rather than falling back to defaults, and writes that could not be saved
+// are kept and written as soon as the file can be written again.
 //
 // Every change is announced: a write through any Preferences object of the same file
 // reaches all of them at once, and once `watchFile` has been called a change that another
@@ -52,6 +55,11 @@ public:
     Preferences& operator=(const Preferences&) = delete;
 
     static Preferences& standard();
+
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds retryInterval{5};
+    // Where the time between attempts to mend a failed file comes from; tests set it.
+    void setClock(std::function<Clock::time_point()> now) { m_now = std::move(now); }
 
     bool boolValue(QLatin1StringView key, bool defaultValue) const;
     void setBool(QLatin1StringView key, bool value);
@@ -84,8 +92,10 @@ private:
     void commit(const QString& key);
     QVariant read(const QString& key);
     // Re-opens a store that has failed and writes what could not be saved; true when the
-    // store is usable and holds every change.
-    bool recover();
+    // store is usable and holds every change. `whenDue`: not before `retryInterval` has passed
+    // since an attempt that failed.
+    enum class Attempt { now, whenDue };
+    bool recover(Attempt attempt = Attempt::now);
     void reopen();
     bool storeIsHealthy() const;
     // Writes the unsaved changes; true when the file took them.
@@ -102,6 +112,8 @@ private:
     // Changes not yet in the file; an invalid value stands for a removal.
     QVariantMap m_unsaved;
     bool m_failureReported = false;
+    std::function<Clock::time_point()> m_now = &Clock::now;
+    std::optional<Clock::time_point> m_lastFailedAttempt;
     QFileSystemWatcher* m_watcher = nullptr;
 };
 

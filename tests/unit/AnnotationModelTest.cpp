@@ -57,6 +57,8 @@ TEST(StepNumbers, TheNextIsOneAboveTheHighestStepPresent) {
         {"the highest undone or erased", {step(1), step(2)}, 3},
         {"a middle one erased", {step(1), step(3), pen}, 4},
         {"out of order after a redo", {step(2), pen, step(5), step(1)}, 6},
+        {"just below the highest number", {step(maxStepNumber - 1)}, maxStepNumber},
+        {"at the highest number", {step(3), step(maxStepNumber)}, maxStepNumber},
     };
     for (const auto& c : cases)
         EXPECT_EQ(nextStepNumber(c.marks), c.next) << c.what;

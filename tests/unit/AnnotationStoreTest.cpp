@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace markora;
 
 namespace {
@@ -119,6 +121,47 @@ TEST_F(AnnotationStoreTest, RevisionMovesOnEveryChange) {
     EXPECT_GT(afterAdd, before);
     undo.undo();
     EXPECT_GT(store.revision(), afterAdd);
+}
+
+// However a mark was built, the store holds it with one pressure per point, each from 0 to
+// 1: points a stylus gave none for, and values that are not numbers, are a full press.
+TEST_F(AnnotationStoreTest, EveryStoredMarkHasOnePressurePerPoint) {
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const auto stroke = [](std::vector<qreal> pressures) {
+        Annotation mark =
+            Annotation::make(Tool::pen, Qt::red, 4, {QPointF(1, 1), QPointF(2, 2), QPointF(3, 1)});
+        mark.pressures = std::move(pressures);
+        return mark;
+    };
+    const struct {
+        const char* what;
+        std::vector<qreal> pressures;
+        std::vector<qreal> stored;
+    } cases[] = {
+        {"a mouse's", {}, {}},
+        {"one per point", {0.25, 0.5, 0.75}, {0.25, 0.5, 0.75}},
+        {"lost part way", {0.25}, {0.25, 1, 1}},
+        {"not a number", {0.25, nan, 0.75}, {0.25, 1, 0.75}},
+        {"out of range", {-1, 0.5, 2}, {0, 0.5, 1}},
+    };
+    for (const auto& c : cases) {
+        const Annotation mark = stroke(c.pressures);
+        AnnotationStore added, adopted;
+        UndoManager history;
+        DrawingAction::add(mark).apply(added, history);
+        adopted.adoptSaved({mark});
+        for (const AnnotationStore* store : {&added, &adopted}) {
+            ASSERT_EQ(store->annotations().size(), 1u) << c.what;
+            EXPECT_EQ(store->annotations().front().pressures, c.stored) << c.what;
+        }
+        // A clear's undo puts back the list the clear was given.
+        AnnotationStore restored;
+        UndoManager undone;
+        DrawingAction::clear({mark}).apply(restored, undone);
+        undone.undo();
+        ASSERT_EQ(restored.annotations().size(), 1u) << c.what;
+        EXPECT_EQ(restored.annotations().front().pressures, c.stored) << c.what;
+    }
 }
 
 TEST(UndoManagerGrouping, EventGroupCollectsRegistrationsUntilClosed) {

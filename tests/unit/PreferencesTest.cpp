@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace markora;
 
 namespace {
@@ -97,4 +99,51 @@ TEST(Preferences, AFileThatFailsWhileInUseKeepsItsValuesAndTakesTheUnsavedOnesLa
     EXPECT_FALSE(reread.autoStartAnnotating()) << "written once the file could be written again";
     EXPECT_TRUE(reread.moveUserDeclined()) << "later writes work again";
     EXPECT_FALSE(reread.showInDock());
+}
+
+// A file that cannot be written is tried again on a read only now and then: each attempt
+// reads it afresh and writes it whole, and reads come on every key and press.
+TEST(Preferences, AFileThatCannotBeWrittenIsTriedAgainOnReadsOnlyNowAndThen) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Markora.conf");
+    Preferences preferences(path);
+    auto now = Preferences::Clock::time_point() + std::chrono::hours(1);
+    preferences.setClock([&now] { return now; });
+    preferences.setBool(prefkeys::showInDock, false);
+
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    preferences.setBool(prefkeys::smoothStrokes, true); // fails, and is kept
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    // Read as bytes: another settings object of the same file in this process would write
+    // what the first one has pending.
+    const auto onDisk = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("smoothStrokes=true");
+    };
+    ASSERT_FALSE(onDisk());
+
+    const struct {
+        const char* what;
+        std::chrono::milliseconds later;
+        bool written;
+    } steps[] = {
+        {"at once", std::chrono::milliseconds(0), false},
+        {"just before the interval", Preferences::retryInterval - std::chrono::milliseconds(1),
+         false},
+        {"once the interval has passed", Preferences::retryInterval, true},
+    };
+    const auto failedAt = now;
+    for (const auto& step : steps) {
+        now = failedAt + step.later;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_FALSE(preferences.showInDock()) << step.what;
+        EXPECT_TRUE(preferences.smoothStrokes()) << step.what;
+        EXPECT_EQ(onDisk(), step.written) << step.what;
+    }
 }

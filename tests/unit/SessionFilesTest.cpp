@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace markora {
@@ -20,6 +24,9 @@ void PrintTo(SessionFiles::WriteOutcome outcome, std::ostream* out) {
         return;
     case SessionFiles::WriteOutcome::failed:
         *out << "failed";
+        return;
+    case SessionFiles::WriteOutcome::leftForLaterVersion:
+        *out << "left for a later version";
         return;
     }
 }
@@ -105,6 +112,89 @@ TEST_F(SessionFilesTest, UnreadableFilesAreMovedAsideWithOneLineEach) {
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+TEST_F(SessionFilesTest, AMarkThatCannotBeReadCostsThatMarkAloneAndTheFileIsCopiedAside) {
+    const DisplayMarks saved = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 3);
+    ASSERT_EQ(written, files.write(saved));
+    const QString path = files.pathFor(saved.display);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray list = root.value(QStringLiteral("marks")).toArray();
+    QJsonObject middle = list[1].toObject();
+    middle.insert(QStringLiteral("tool"), QStringLiteral("spray"));
+    list[1] = middle;
+    root.insert(QStringLiteral("marks"), list);
+    const QByteArray damaged = QJsonDocument(root).toJson();
+    file.resize(0);
+    file.write(damaged);
+    file.close();
+
+    const std::vector<DisplayMarks> read = readAll();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().annotations,
+              (std::vector<Annotation>{saved.annotations[0], saved.annotations[2]}));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("\"tool\" has an unknown value")))
+        << warnings.front().toStdString();
+    const QStringList aside = entries().filter(QStringLiteral(".unreadable-"));
+    ASSERT_EQ(aside.size(), 1);
+    QFile copy(QDir(dir.path()).filePath(aside.front()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged) << "the file as it was";
+    EXPECT_TRUE(QFile::exists(path)) << "the marks that were read stay where they are";
+}
+
+TEST_F(SessionFilesTest, AFileOfALaterVersionIsNeitherReadNorMovedWrittenOrRemoved) {
+    const DisplayMarks mine = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1);
+    const DisplayMarks theirs = marksOn(QStringLiteral("B"), QRect(10, 0, 10, 10), 2);
+    ASSERT_EQ(written, files.write(mine));
+    ASSERT_EQ(written, files.write(theirs));
+    const QString path = files.pathFor(theirs.display);
+    QByteArray later;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        later = file.readAll().replace("\"version\":1", "\"version\":7");
+        file.resize(0);
+        file.write(later);
+    }
+    const auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (int launch = 0; launch < 2; ++launch) {
+        warnings.clear();
+        const std::vector<DisplayMarks> read = readAll();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read.front().display, mine.display);
+        ASSERT_EQ(warnings.size(), 1) << "launch " << launch;
+        EXPECT_TRUE(warnings.front().contains(path)) << warnings.front().toStdString();
+        EXPECT_EQ(contents(), later);
+    }
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"new marks",
+         [&] {
+             EXPECT_EQ(files.write(marksOn(QStringLiteral("B"), QRect(10, 0, 10, 10), 5)),
+                       SessionFiles::WriteOutcome::leftForLaterVersion);
+         }},
+        {"no marks",
+         [&] {
+             files.write({theirs.display, {}});
+         }},
+        {"removed", [&] { files.remove(theirs.display); }},
+        {"the session forgotten", [&] { files.removeAll(); }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(contents(), later) << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(files.pathFor(mine.display))) << "the session's own files go";
+    EXPECT_TRUE(entries().filter(QStringLiteral(".unreadable-")).isEmpty());
+}
+
 TEST_F(SessionFilesTest, OneLimitBoundsWhatIsWrittenAndWhatIsRead) {
     EXPECT_EQ(files.sizeLimit(), maxDisplayMarksFileSize);
     const DisplayMarks marks = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 3);
@@ -112,7 +202,7 @@ TEST_F(SessionFilesTest, OneLimitBoundsWhatIsWrittenAndWhatIsRead) {
     for (const qsizetype limit : {size, size - 1}) {
         const bool fits = limit >= size;
         QTemporaryDir here;
-        const SessionFiles bounded(here.path(), limit);
+        SessionFiles bounded(here.path(), limit);
         EXPECT_EQ(bounded.write(marks), fits ? written : SessionFiles::WriteOutcome::tooLarge)
             << "limit " << limit;
         // The same file, written without the limit, is read only where it would be written.
@@ -127,7 +217,7 @@ TEST_F(SessionFilesTest, OneLimitBoundsWhatIsWrittenAndWhatIsRead) {
 TEST_F(SessionFilesTest, MarksTooLargeToWriteLeaveThePreviousFileAsItWas) {
     const DisplayMarks one = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 1);
     const DisplayMarks many = marksOn(QStringLiteral("A"), QRect(0, 0, 10, 10), 40);
-    const SessionFiles bounded(dir.path(), encodeDisplayMarks(one).size() * 4);
+    SessionFiles bounded(dir.path(), encodeDisplayMarks(one).size() * 4);
     ASSERT_EQ(written, bounded.write(one));
     const auto contents = [&] {
         QFile file(bounded.pathFor(one.display));

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 using namespace markora;
 
@@ -118,9 +120,6 @@ TEST(SessionFormat, EveryCutOfAFileIsRefusedWithAReason) {
 
 TEST(SessionFormat, RefusesWhatItDidNotWrite) {
     const QByteArray good = encodeDisplayMarks(sample());
-    const QJsonValue missing = QJsonValue(QJsonValue::Undefined);
-    const QByteArray oneStep =
-        encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1})}});
     const struct {
         const char* what;
         QByteArray text;
@@ -131,14 +130,6 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         {"a later version", withField(good, QStringLiteral("version"), 3)},
         {"an earlier version", withField(good, QStringLiteral("version"), 0)},
         {"a fractional version", withField(good, QStringLiteral("version"), 1.5)},
-        {"a step in version 1", withField(oneStep, QStringLiteral("version"), 1)},
-        {"a step without its number", withField(oneStep, QStringLiteral("mark.number"), missing)},
-        {"a step numbered zero", withField(oneStep, QStringLiteral("mark.number"), 0)},
-        {"a step numbered 2.5", withField(oneStep, QStringLiteral("mark.number"), 2.5)},
-        {"the laser is no mark",
-         withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser"))},
-        {"the eraser is no mark",
-         withField(good, QStringLiteral("mark.tool"), QStringLiteral("eraser"))},
         {"version as text", withField(good, QStringLiteral("version"), QStringLiteral("1"))},
         {"no version", withField(good, QStringLiteral("version"), QJsonValue::Null)},
         {"screen width zero", withField(good, QStringLiteral("screen.width"), 0)},
@@ -150,28 +141,6 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
          withField(good, QStringLiteral("savedAt"), QStringLiteral("last Tuesday"))},
         {"saved after the year 9999",
          withField(good, QStringLiteral("savedAt"), QStringLiteral("9999-12-31T23:30:00-01:00"))},
-        {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("spray"))},
-        {"cursor is no mark",
-         withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor"))},
-        {"colour by name", withField(good, QStringLiteral("mark.color"), QStringLiteral("red"))},
-        {"colour of 12-bit precision",
-         withField(good, QStringLiteral("mark.color"), QStringLiteral("#ffff3b340"))},
-        {"colour garbage", withField(good, QStringLiteral("mark.color"), QStringLiteral("#zz"))},
-        {"negative width", withField(good, QStringLiteral("mark.lineWidth"), -1)},
-        {"huge width", withField(good, QStringLiteral("mark.lineWidth"), 1e300)},
-        {"width as text", withField(good, QStringLiteral("mark.lineWidth"), QStringLiteral("4"))},
-        {"odd coordinates", withField(good, QStringLiteral("mark.points"), QJsonArray{1, 2, 3})},
-        {"no points", withField(good, QStringLiteral("mark.points"), QJsonArray{})},
-        {"coordinate as text",
-         withField(good, QStringLiteral("mark.points"), QJsonArray{1, QStringLiteral("2")})},
-        {"coordinate far away",
-         withField(good, QStringLiteral("mark.points"), QJsonArray{1, 1e12})},
-        {"bad id", withField(good, QStringLiteral("mark.id"), QStringLiteral("not-a-uuid"))},
-        {"no id", withField(good, QStringLiteral("mark.id"), missing)},
-        {"text a number", withField(good, QStringLiteral("mark.text"), 5)},
-        {"formatting a list", withField(good, QStringLiteral("mark.formatting"), QJsonArray{})},
-        {"unknown edge", withField(good, QStringLiteral("mark.anchorEdge"), QStringLiteral("up"))},
-        {"zero wrap width", withField(good, QStringLiteral("mark.wrapWidth"), 0)},
     };
     for (const auto& c : cases) {
         const auto decoded = decodeDisplayMarks(c.text);
@@ -179,6 +148,77 @@ TEST(SessionFormat, RefusesWhatItDidNotWrite) {
         EXPECT_FALSE(decoded.error.isEmpty()) << c.what;
     }
     EXPECT_TRUE(decodeDisplayMarks(good).marks) << "the unchanged file is read";
+}
+
+// One mark it did not write costs that mark alone: the display gets the others back.
+TEST(SessionFormat, AMarkItDidNotWriteIsLeftOutAndTheOthersAreRead) {
+    const DisplayMarks original = sample();
+    const QByteArray good = encodeDisplayMarks(original);
+    const std::vector<Annotation> others(original.annotations.begin() + 1,
+                                         original.annotations.end());
+    const QJsonValue missing = QJsonValue(QJsonValue::Undefined);
+    const QByteArray steps = encodeDisplayMarks(
+        {{QStringLiteral("A"), QRect(0, 0, 9, 9)}, {step(1, {1, 1}), step(2, {5, 5})}});
+    const std::vector<Annotation> secondStep{decodeDisplayMarks(steps).marks->annotations.back()};
+    const struct {
+        const char* what;
+        QByteArray text;
+        std::vector<Annotation> read;
+    } cases[] = {
+        {"a step in version 1", withField(steps, QStringLiteral("version"), 1), {}},
+        {"a step without its number", withField(steps, QStringLiteral("mark.number"), missing),
+         secondStep},
+        {"a step numbered zero", withField(steps, QStringLiteral("mark.number"), 0), secondStep},
+        {"a step numbered 2.5", withField(steps, QStringLiteral("mark.number"), 2.5), secondStep},
+        {"a step above the highest number",
+         withField(steps, QStringLiteral("mark.number"), maxStepNumber + 1), secondStep},
+        {"the laser is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("laser")), others},
+        {"the eraser is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("eraser")), others},
+        {"unknown tool", withField(good, QStringLiteral("mark.tool"), QStringLiteral("spray")),
+         others},
+        {"cursor is no mark",
+         withField(good, QStringLiteral("mark.tool"), QStringLiteral("cursor")), others},
+        {"colour by name", withField(good, QStringLiteral("mark.color"), QStringLiteral("red")),
+         others},
+        {"colour of 12-bit precision",
+         withField(good, QStringLiteral("mark.color"), QStringLiteral("#ffff3b340")), others},
+        {"colour garbage", withField(good, QStringLiteral("mark.color"), QStringLiteral("#zz")),
+         others},
+        {"negative width", withField(good, QStringLiteral("mark.lineWidth"), -1), others},
+        {"huge width", withField(good, QStringLiteral("mark.lineWidth"), 1e300), others},
+        {"width as text", withField(good, QStringLiteral("mark.lineWidth"), QStringLiteral("4")),
+         others},
+        {"odd coordinates", withField(good, QStringLiteral("mark.points"), QJsonArray{1, 2, 3}),
+         others},
+        {"no points", withField(good, QStringLiteral("mark.points"), QJsonArray{}), others},
+        {"coordinate as text",
+         withField(good, QStringLiteral("mark.points"), QJsonArray{1, QStringLiteral("2")}),
+         others},
+        {"coordinate far away", withField(good, QStringLiteral("mark.points"), QJsonArray{1, 1e12}),
+         others},
+        {"bad id", withField(good, QStringLiteral("mark.id"), QStringLiteral("not-a-uuid")),
+         others},
+        {"no id", withField(good, QStringLiteral("mark.id"), missing), others},
+        {"text a number", withField(good, QStringLiteral("mark.text"), 5), others},
+        {"formatting a list", withField(good, QStringLiteral("mark.formatting"), QJsonArray{}),
+         others},
+        {"unknown edge", withField(good, QStringLiteral("mark.anchorEdge"), QStringLiteral("up")),
+         others},
+        {"zero wrap width", withField(good, QStringLiteral("mark.wrapWidth"), 0), others},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = decodeDisplayMarks(c.text);
+        ASSERT_TRUE(decoded.marks) << c.what << ": " << decoded.error.toStdString();
+        EXPECT_EQ(decoded.marks->annotations, c.read) << c.what;
+        EXPECT_EQ(decoded.droppedMarks, c.what == std::string_view("a step in version 1") ? 2 : 1)
+            << c.what;
+        EXPECT_FALSE(decoded.error.isEmpty()) << c.what;
+    }
+    const auto whole = decodeDisplayMarks(good);
+    EXPECT_EQ(whole.droppedMarks, 0);
+    EXPECT_TRUE(whole.error.isEmpty());
 }
 
 TEST(SessionFormat, PressureAndSmoothingAreStoredOnlyForMarksThatHaveThem) {
@@ -200,29 +240,72 @@ TEST(SessionFormat, PressureAndSmoothingAreStoredOnlyForMarksThatHaveThem) {
     EXPECT_EQ(decoded.marks->annotations, marks.annotations);
 }
 
-TEST(SessionFormat, RefusesPressuresThatDoNotFitTheirPoints) {
-    const QByteArray good = encodeDisplayMarks(sample()); // the first mark has three points
+// Earlier versions could write a stylus's stroke with pressures missing at its end, or a
+// pressure that was not a number as null: such a stroke reads as it was drawn, at a full
+// press there. Anything else that does not fit leaves the mark out.
+TEST(SessionFormat, PressuresReadAsDrawnOrTheMarkIsLeftOut) {
+    const DisplayMarks original = sample(); // the first mark has three points
+    const QByteArray good = encodeDisplayMarks(original);
+    const std::optional<std::vector<qreal>> left;
     const struct {
         const char* what;
         QJsonValue value;
+        std::optional<std::vector<qreal>> read; // none: the mark is left out
     } cases[] = {
-        {"too few", QJsonArray{0.5, 0.5}},
-        {"too many", QJsonArray{0.5, 0.5, 0.5, 0.5}},
-        {"above one", QJsonArray{0.5, 1.5, 0.5}},
-        {"below zero", QJsonArray{0.5, -0.1, 0.5}},
-        {"as text", QJsonArray{0.5, QStringLiteral("0.5"), 0.5}},
-        {"not a list", 0.5},
+        {"one per point", QJsonArray{0, 0.25, 1}, std::vector<qreal>{0, 0.25, 1}},
+        {"too few", QJsonArray{0.5, 0.25}, std::vector<qreal>{0.5, 0.25, 1}},
+        {"null for not a number", QJsonArray{0.5, QJsonValue::Null, 0.25},
+         std::vector<qreal>{0.5, 1, 0.25}},
+        {"too many", QJsonArray{0.5, 0.5, 0.5, 0.5}, left},
+        {"above one", QJsonArray{0.5, 1.5, 0.5}, left},
+        {"below zero", QJsonArray{0.5, -0.1, 0.5}, left},
+        {"as text", QJsonArray{0.5, QStringLiteral("0.5"), 0.5}, left},
+        {"not a list", 0.5, left},
     };
     for (const auto& c : cases) {
         const auto decoded =
             decodeDisplayMarks(withField(good, QStringLiteral("mark.pressures"), c.value));
-        EXPECT_FALSE(decoded.marks) << c.what;
+        ASSERT_TRUE(decoded.marks) << c.what << ": " << decoded.error.toStdString();
+        const Annotation& first = decoded.marks->annotations.front();
+        if (c.read) {
+            EXPECT_EQ(first.id(), original.annotations.front().id()) << c.what;
+            EXPECT_EQ(first.pressures, *c.read) << c.what;
+        } else {
+            EXPECT_EQ(decoded.marks->annotations.size(), original.annotations.size() - 1) << c.what;
+            EXPECT_NE(first.id(), original.annotations.front().id()) << c.what;
+        }
     }
-    EXPECT_FALSE(decodeDisplayMarks(withField(good, QStringLiteral("mark.smooth"), 1)).marks);
-    const auto fitting = decodeDisplayMarks(
-        withField(good, QStringLiteral("mark.pressures"), QJsonArray{0, 0.25, 1}));
-    ASSERT_TRUE(fitting.marks) << fitting.error.toStdString();
-    EXPECT_EQ(fitting.marks->annotations.front().pressures, (std::vector<qreal>{0, 0.25, 1}));
+    const auto smooth = decodeDisplayMarks(withField(good, QStringLiteral("mark.smooth"), 1));
+    EXPECT_EQ(smooth.droppedMarks, 1);
+}
+
+// A stroke whose stylus lost its pressure part way, or reported one that is not a number,
+// is saved with one pressure per point, each a number, and reads back whole.
+TEST(SessionFormat, AStrokeWhoseStylusLostItsPressureIsSavedSoThatItReadsBack) {
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const qreal infinity = std::numeric_limits<qreal>::infinity();
+    const struct {
+        const char* what;
+        std::vector<qreal> pressures;
+        std::vector<qreal> read;
+    } cases[] = {
+        {"lost after two points", {0.25, 0.5}, {0.25, 0.5, 1, 1}},
+        {"not a number", {0.25, nan, 0.5, 0.75}, {0.25, 1, 0.5, 0.75}},
+        {"infinite", {infinity, -infinity, 0.5, 0.75}, {1, 1, 0.5, 0.75}},
+        {"too hard", {0.25, 3, 0.5}, {0.25, 1, 0.5, 1}},
+    };
+    for (const auto& c : cases) {
+        Annotation stroke = Annotation::make(
+            Tool::pen, Qt::red, 6, {QPointF(1, 1), QPointF(2, 3), QPointF(4, 4), QPointF(6, 5)});
+        stroke.pressures = c.pressures;
+        const QByteArray text =
+            encodeDisplayMarks({{QStringLiteral("A"), QRect(0, 0, 90, 90)}, {stroke}});
+        const auto decoded = decodeDisplayMarks(text);
+        ASSERT_TRUE(decoded.marks) << c.what << ": " << decoded.error.toStdString();
+        EXPECT_EQ(decoded.droppedMarks, 0) << c.what << ": " << text.toStdString();
+        ASSERT_EQ(decoded.marks->annotations.size(), 1u) << c.what;
+        EXPECT_EQ(decoded.marks->annotations.front().pressures, c.read) << c.what;
+    }
 }
 
 TEST(SessionFormat, NumberedStepsComeBackWithTheirNumbersInAFileOfVersion2) {
@@ -235,6 +318,19 @@ TEST(SessionFormat, NumberedStepsComeBackWithTheirNumbersInAFileOfVersion2) {
     ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
     EXPECT_EQ(decoded.marks->annotations, marks.annotations);
     EXPECT_EQ(decoded.marks->annotations.back().stepNumber, 7);
+}
+
+// Numbering goes on from the highest step there, and stops at the highest the format holds:
+// the file with the next step reads back whole.
+TEST(SessionFormat, TheNextStepAfterTheHighestNumberStillReadsBack) {
+    DisplayMarks marks{{QStringLiteral("A"), QRect(0, 0, 90, 90)},
+                       {step(maxStepNumber - 1, {1, 1})}};
+    for (int i = 0; i < 3; ++i)
+        marks.annotations.push_back(step(nextStepNumber(marks.annotations), {2.0 + i, 2}));
+    const auto decoded = decodeDisplayMarks(encodeDisplayMarks(marks));
+    ASSERT_TRUE(decoded.marks) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.droppedMarks, 0) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.marks->annotations, marks.annotations);
 }
 
 TEST(SessionFormat, FilesWithoutStepsAreStillWrittenAsVersion1ForEarlierCopies) {

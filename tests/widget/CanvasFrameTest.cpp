@@ -237,6 +237,23 @@ TEST_P(CanvasFrameTest, StoreChangesMatchAFullRepaintWithoutPaintingEveryMark) {
         {"undo the clear", [this] { canvas.undoManager().undo(); }},
         {"redo the clear", [this] { canvas.undoManager().redo(); }},
         {"undo it again", [this] { canvas.undoManager().undo(); }},
+        {"clear while a line is drawn",
+         [this] {
+             tools.setTool(Tool::line);
+             canvas.pointerDown({30, 30});
+             canvas.pointerDragged({400, 300}, {});
+             renderCached();
+             canvas.clearAll();
+         }},
+        {"commit the line on the cleared canvas", [this] { canvas.pointerUp(); }},
+        {"erase it", [&] { eraseMark(0); }},
+        {"undo the erase", [this] { canvas.undoManager().undo(); }},
+        {"undo the line and the clear",
+         [this] {
+             canvas.undoManager().undo();
+             renderCached();
+             canvas.undoManager().undo();
+         }},
     };
     for (const Step& step : steps) {
         step.change();

@@ -513,6 +513,33 @@ TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
         << "gone within 0.8 s of the last move";
 }
 
+// A laser press whose release never reached the canvas (annotating went off while it was
+// held, say) ends with the next press: that press's drags are its own, and the dot fades.
+TEST_F(CanvasInputTest, APressEndsALaserPressWhoseReleaseNeverCame) {
+    for (const Tool next : {Tool::pen, Tool::highlighter, Tool::rectangle, Tool::arrow}) {
+        SCOPED_TRACE(rawValue(next).toStdString());
+        canvas.clearAll();
+        tools.setTool(Tool::laser);
+        canvas.pointerDown({100, 300});
+        canvas.pointerDragged({150, 300}, {});
+        ASSERT_TRUE(canvas.laser().isHeld());
+
+        tools.setTool(next);
+        canvas.pointerDown({100, 100});
+        EXPECT_FALSE(canvas.laser().isHeld());
+        canvas.pointerDragged({140, 120}, {});
+        canvas.pointerDragged({200, 160}, {});
+        canvas.pointerUp();
+        ASSERT_EQ(canvas.store().annotations().size(), 1u);
+        const Annotation& mark = canvas.store().annotations().front();
+        EXPECT_EQ(mark.tool, next);
+        EXPECT_EQ(mark.points.back(), QPointF(200, 160));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !canvas.laser().showsAnythingAt(LaserTrail::Clock::now()); }, 1500))
+            << "the dot fades";
+    }
+}
+
 TEST(LaserPainter, ATrailGrownOverManyFramesLooksLikeOneStrokedAtOnce) {
     // A wiggly piece still growing, then finished, against the same piece painted whole.
     std::vector<QPointF> points;
@@ -525,7 +552,7 @@ TEST(LaserPainter, ATrailGrownOverManyFramesLooksLikeOneStrokedAtOnce) {
         LaserTrail::Picture picture;
         picture.strokes.push_back({std::vector<QPointF>(points.begin(), points.begin() + count),
                                    QColor(255, 59, 48), 0.75, 7, finished});
-        laser.paint(painter, picture, 240, 1, QRegion(image.rect()));
+        laser.paint(painter, picture, QSizeF(320, 240), 1, QRegion(image.rect()));
         return image;
     };
     LaserPainter grown;
@@ -567,7 +594,7 @@ TEST(LaserPainter, ARepaintOfPartOfATrailMatchesTheTrailPaintedWhole) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.fillRect(region.boundingRect(), Qt::transparent);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            laser.paint(painter, picture, 240, 1, region);
+            laser.paint(painter, picture, QSizeF(320, 240), 1, region);
         };
         QImage whole(320, 240, QImage::Format_ARGB32_Premultiplied);
         LaserPainter wholePainter;
@@ -585,6 +612,51 @@ TEST(LaserPainter, ARepaintOfPartOfATrailMatchesTheTrailPaintedWhole) {
         EXPECT_GT(painted, 300) << "opacity " << opacity;
         EXPECT_EQ(differing, 0) << "opacity " << opacity;
     }
+}
+
+// The pointer's positions can lie far outside the canvas: a fading piece's picture holds
+// only what of it lies on the canvas, however far its points reach.
+TEST(LaserPainter, APiecesPictureIsNoLargerThanTheCanvas) {
+    const QSizeF canvasSize(320, 240);
+    const struct {
+        const char* what;
+        std::vector<QPointF> points;
+        bool shows;
+    } cases[] = {
+        {"across and far beyond both sides",
+         {QPointF(-100000, 100), QPointF(160, 120), QPointF(100000, 140)},
+         true},
+        {"from far below to far above", {QPointF(100, -50000), QPointF(120, 50000)}, true},
+        {"wholly outside", {QPointF(-5000, -5000), QPointF(-4000, 90000)}, false},
+    };
+    LaserTrail::Picture zigzag;
+    quint64 id = 1;
+    for (const auto& c : cases) {
+        LaserTrail::Picture picture;
+        picture.strokes.push_back({c.points, QColor(255, 59, 48), 0.5, id, true});
+        zigzag.strokes.push_back({c.points, QColor(255, 59, 48), 0.5, id++, true});
+        QImage image(canvasSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        LaserPainter laser;
+        {
+            QPainter painter(&image);
+            laser.paint(painter, picture, canvasSize, 1, QRegion(image.rect()));
+        }
+        EXPECT_LE(laser.keptPixels(), qint64(canvasSize.width() * canvasSize.height())) << c.what;
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_EQ(painted > 100, c.shows) << c.what << ": " << painted;
+    }
+    // All of them at once, as a fast zigzag leaves them.
+    QImage image(canvasSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    LaserPainter laser;
+    QPainter painter(&image);
+    laser.paint(painter, zigzag, canvasSize, 2, QRegion(image.rect()));
+    // Two pieces show, each in at most the canvas's device pixels.
+    EXPECT_LE(laser.keptPixels(), qint64(2 * (2 * canvasSize.width()) * (2 * canvasSize.height())));
 }
 
 TEST_F(CanvasInputTest, TheCursorFollowsTheTool) {

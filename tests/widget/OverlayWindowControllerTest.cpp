@@ -1,5 +1,6 @@
 #include "overlay/OverlayWindowController.h"
 #include "canvas/CanvasView.h"
+#include "model/SessionFormat.h"
 #include "model/ToolController.h"
 #include "overlay/OverlayPanel.h"
 #include "shared/NotificationNames.h"
@@ -12,6 +13,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace markora;
 using namespace markora::testing;
@@ -48,6 +51,19 @@ struct OverlayFixture : ::testing::Test {
 
     QRegion regionOf(std::size_t panel) {
         return regions->regions.value(overlay.panels().at(panel)->windowHandle());
+    }
+
+    // A stylus's event as the tap hands it over, with the pressure at each position.
+    static platform::TappedEvent tapped(platform::TappedEvent::Kind kind, QPoint at,
+                                        std::vector<QPoint> path, std::vector<float> pressures,
+                                        bool eraserEnd = false) {
+        platform::TappedEvent event;
+        event.kind = kind;
+        event.rootPoint = at;
+        event.path = std::move(path);
+        event.pressures = std::move(pressures);
+        event.eraserEnd = eraserEnd;
+        return event;
     }
 
     void drawStroke(CanvasView& canvas) {
@@ -274,16 +290,6 @@ TEST_F(OverlayFixture, AStylusUnderTheTapDrawsWithItsPressureAndErasesWithItsOth
     CanvasView* canvas = overlay.canvases().front();
     using Kind = platform::TappedEvent::Kind;
     const QPoint start = screen.topLeft() + QPoint(100, 100);
-    const auto tapped = [](Kind kind, QPoint at, std::vector<QPoint> path,
-                           std::vector<float> pressures, bool eraserEnd = false) {
-        platform::TappedEvent event;
-        event.kind = kind;
-        event.rootPoint = at;
-        event.path = std::move(path);
-        event.pressures = std::move(pressures);
-        event.eraserEnd = eraserEnd;
-        return event;
-    };
 
     tap->handler(tapped(Kind::press, start, {}, {0.25f}));
     tap->handler(tapped(Kind::drag, start + QPoint(10, 0), {}, {0.5f}));
@@ -311,6 +317,73 @@ TEST_F(OverlayFixture, AStylusUnderTheTapDrawsWithItsPressureAndErasesWithItsOth
     EXPECT_TRUE(canvas->store().annotations().front().pressures.empty()) << "the mouse stroke stays";
     EXPECT_EQ(tools.tool(), Tool::pen);
     EXPECT_FALSE(canvas->hasMarkInProgress());
+}
+
+// The stylus watch can lose track of the press part way through a stroke (another device
+// pressed, a device change): later drags come without pressure, or with one that is not a
+// number. The mark still has one pressure per point, each a number, and saves so that it
+// reads back whole.
+TEST_F(OverlayFixture, AStylusThatLosesItsPressurePartWayLeavesAMarkThatReadsBack) {
+    overlay.activate();
+    const QRect screen = overlay.panels().front()->geometry();
+    CanvasView* canvas = overlay.canvases().front();
+    using Kind = platform::TappedEvent::Kind;
+    const QPoint start = screen.topLeft() + QPoint(100, 100);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    tap->handler(tapped(Kind::press, start, {}, {0.25f}));
+    tap->handler(tapped(Kind::drag, start + QPoint(10, 0), {}, {0.5f}));
+    tap->handler(tapped(Kind::drag, start + QPoint(20, 5), {}, {}));
+    tap->handler(tapped(Kind::drag, start + QPoint(40, 0),
+                        {start + QPoint(30, 5), start + QPoint(40, 0)}, {}));
+    tap->handler(tapped(Kind::drag, start + QPoint(50, 5), {}, {nan}));
+    tap->handler(tapped(Kind::drag, start + QPoint(60, 0), {}, {0.75f}));
+    tap->handler(tapped(Kind::drag, start + QPoint(70, 5), {}, {}));
+    tap->handler(tapped(Kind::release, start + QPoint(70, 5), {}, {}));
+
+    ASSERT_EQ(canvas->store().annotations().size(), 1u);
+    const Annotation& mark = canvas->store().annotations().front();
+    EXPECT_EQ(mark.points.size(), 8u);
+    EXPECT_EQ(mark.pressures, (std::vector<qreal>{0.25, 0.5, 1, 1, 1, 1, 0.75, 1}));
+    const DecodedDisplayMarks read =
+        decodeDisplayMarks(encodeDisplayMarks({{QStringLiteral("A"), screen}, {mark}}));
+    ASSERT_TRUE(read.marks) << read.error.toStdString();
+    EXPECT_EQ(read.marks->annotations, std::vector<Annotation>{mark}) << read.error.toStdString();
+}
+
+// Switching annotating off while a press is held (from the keyboard or the command line)
+// drops the release the tap still had coming: the press ends then, on every canvas, and the
+// next press draws as it should.
+TEST_F(OverlayFixture, SwitchingOffEndsEveryPressInProgress) {
+    using Kind = platform::TappedEvent::Kind;
+    for (const Tool held : {Tool::laser, Tool::pen, Tool::rectangle, Tool::eraser}) {
+        SCOPED_TRACE(rawValue(held).toStdString());
+        overlay.activate();
+        const QRect screen = overlay.panels().front()->geometry();
+        CanvasView* canvas = overlay.canvases().front();
+        canvas->clearAll();
+        const QPoint start = screen.topLeft() + QPoint(100, 100);
+        tools.setTool(held);
+        tap->handler({Kind::press, start, {}});
+        tap->handler({Kind::drag, start + QPoint(40, 30), {}});
+        ASSERT_TRUE(canvas->followsPointer());
+        const std::size_t kept = held == Tool::pen || held == Tool::rectangle ? 1 : 0;
+
+        overlay.deactivate();
+        for (const CanvasView* each : overlay.canvases())
+            EXPECT_FALSE(each->followsPointer());
+        EXPECT_EQ(canvas->store().annotations().size(), kept) << "what was drawn is kept";
+
+        overlay.activate();
+        tools.setTool(Tool::pen);
+        tap->handler({Kind::press, start + QPoint(0, 200), {}});
+        tap->handler({Kind::drag, start + QPoint(50, 220), {}});
+        tap->handler({Kind::drag, start + QPoint(90, 260), {}});
+        tap->handler({Kind::release, start + QPoint(90, 260), {}});
+        ASSERT_EQ(canvas->store().annotations().size(), kept + 1);
+        EXPECT_EQ(canvas->store().annotations().back().points.size(), 3u);
+        EXPECT_FALSE(canvas->laser().isHeld());
+        overlay.deactivate();
+    }
 }
 
 TEST_F(OverlayFixture, DrawingsSurviveACompositorStartingOrStopping) {

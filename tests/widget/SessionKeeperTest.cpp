@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,6 +183,52 @@ TEST_F(SessionKeeperTest, ACorruptFileNeverStopsTheLaunch) {
     EXPECT_TRUE(waitForSaved(left, 1));
 }
 
+// A copy older than the one that saved the drawings (run again after an update, say) reads
+// none of them, and leaves their file for the newer copy: not set aside, not written over,
+// not removed at the end. The user hears once.
+TEST_F(SessionKeeperTest, DrawingsOfALaterVersionAreLeftForIt) {
+    DisplayMarks later{left,
+                       {Annotation::make(Tool::pen, Qt::red, 4, {QPointF(1, 2), QPointF(3, 4)})}};
+    QByteArray text = encodeDisplayMarks(later);
+    text.replace("\"version\":1", "\"version\":3");
+    ASSERT_TRUE(text.contains("\"version\":3"));
+    ASSERT_TRUE(QDir().mkpath(files.folder()));
+    const QString path = files.pathFor(left);
+    const auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    auto keeper = makeKeeper();
+    EXPECT_FALSE(keeper->loadSaved({left, right}));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("later version")))
+        << warnings.front().toStdString();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(contents(), text) << "left where it was";
+
+    auto onLeft = makeCanvas();
+    auto onRight = makeCanvas();
+    keeper->canvasesBuilt({{left, onLeft.get()}, {right, onRight.get()}});
+    EXPECT_TRUE(onLeft->store().annotations().empty());
+    stroke(*onLeft, 10);
+    stroke(*onRight, 10);
+    ASSERT_TRUE(waitForSaved(right, 1)) << "other displays are saved as ever";
+    keeper->saveNow();
+    keeper->waitForWrites();
+    QCoreApplication::processEvents(); // the writer's answers
+    EXPECT_EQ(contents(), text) << "not written over";
+    keeper->endSession();
+    EXPECT_EQ(contents(), text) << "not removed at the end";
+    EXPECT_EQ(QDir(files.folder()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_EQ(told.size(), 1);
+}
+
 TEST_F(SessionKeeperTest, AFailedWriteIsTriedAgainWithoutAnotherChange) {
     // A file where the folder belongs fails every write, as a full disk would.
     QFile blocker(files.folder());
@@ -208,7 +255,7 @@ TEST_F(SessionKeeperTest, DrawingsTooLargeToSaveAreToldOnceAndTheLastThatFittedS
         stroke(*scratch, 100);
         two = scratch->store().annotations();
     }
-    const SessionFiles small(files.folder(), encodeDisplayMarks({left, two}).size() + 64);
+    SessionFiles small(files.folder(), encodeDisplayMarks({left, two}).size() + 64);
     auto keeper = makeKeeper(small);
     auto canvas = makeCanvas();
     keeper->canvasesBuilt({{left, canvas.get()}});
