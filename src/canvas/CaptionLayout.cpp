@@ -45,7 +45,7 @@ QString listMarker(QStringView line) {
     if (line.startsWith(bullet))
         return bullet;
     static const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s"));
-    const QRegularExpressionMatch match = numbered.match(line);
+    const QRegularExpressionMatch match = numbered.match(line.toString());
     return match.hasMatch() ? match.captured(0) : QString();
 }
 

@@ -39,11 +39,11 @@ struct TappedEvent {
     Qt::KeyboardModifiers modifiers;
     // A drag whose motions queued up before the main thread took them comes as one event:
     // every position in order, `rootPoint` the last. Empty: `rootPoint` alone.
-    std::vector<QPoint> path;
+    std::vector<QPoint> path{};
     // From a pen tablet's stylus that reports pressure: how hard it pressed, 0 to 1, at each
     // position (one value for `rootPoint` alone, else one for each of `path`). Empty for a
     // mouse.
-    std::vector<float> pressures;
+    std::vector<float> pressures{};
     // From the stylus's eraser end (a press tells; the overlay reads it there).
     bool eraserEnd = false;
 };

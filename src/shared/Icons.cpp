@@ -375,10 +375,12 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return scaledPixmap(size, mode, state, 1.0);
     }
-    // QIcon asks with the size already in device pixels.
-    QPixmap scaledPixmap(const QSize& deviceSize, QIcon::Mode mode, QIcon::State state,
+    // Qt 6.8 and later ask with the size in device-independent pixels, earlier ones with it
+    // already in device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        QPixmap result(deviceSize);
+        constexpr bool sizeIsDeviceIndependent = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
+        QPixmap result(sizeIsDeviceIndependent ? (QSizeF(size) * scale).toSize() : size);
         result.setDevicePixelRatio(scale);
         result.fill(Qt::transparent);
         QPainter painter(&result);

@@ -41,8 +41,9 @@ TEST(CatmullRomCurve, PassesThroughEveryPointInOrder) {
     std::size_t next = 0;
     for (std::size_t i = 0; i < curve.points.size(); ++i) {
         ASSERT_TRUE(std::isfinite(curve.points[i].x()) && std::isfinite(curve.points[i].y()));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(curve.positions[i], curve.positions[i - 1]);
+        }
         if (curve.positions[i] == qreal(next)) {
             EXPECT_EQ(curve.points[i], points[next]) << "point " << next;
             ++next;

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -216,7 +218,7 @@ TEST(InstallationKind, TheCopysPlaceDecidesHowItIsUpdated) {
 }
 
 TEST(UpdateSchedule, FirstAMinuteAfterLaunchThenDailyAcrossRestarts) {
-    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
     EXPECT_EQ(UpdateSchedule::delayUntilNextCheck(now, QDateTime()), 60s);
     EXPECT_EQ(UpdateSchedule::delayUntilNextCheck(now, now.addSecs(-3600)), 23h);
     EXPECT_EQ(UpdateSchedule::delayUntilNextCheck(now, now.addDays(-3)), 60s);

@@ -182,8 +182,9 @@ TEST_F(SettingsWindow, ClosingHidesItAndKeepsTheSelectionAndTheFrameComesBack) {
     QWidget* w = window().window();
     window().showWindow();
     window().rootView()->select(SettingsSection::about);
-    w->move(123, 77);
-    w->resize(800, 520);
+    // A frame well inside the offscreen screen (800 by 600): a restore keeps a window on it.
+    w->move(53, 37);
+    w->resize(640, 420);
     const QRect frame = w->geometry();
     // The frame is saved shortly after a change.
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -90,8 +90,9 @@ TEST_P(SmoothStrokesTest, OnTheStrokeCurvesThroughTheSamePointsAndLooksTheSameWh
     const QRect bounds = canvas.toWidgetRect(annotationBounds(mark)).toAlignedRect();
     for (int y = 0; y < finished.height(); ++y)
         for (int x = 0; x < finished.width(); ++x)
-            if (qAlpha(finished.pixel(x, y)) != 0)
+            if (qAlpha(finished.pixel(x, y)) != 0) {
                 ASSERT_TRUE(bounds.contains(x, y)) << x << ", " << y;
+            }
 
     // Undone and redone as any mark.
     canvas.undoManager().undo();
