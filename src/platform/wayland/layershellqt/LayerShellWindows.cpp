@@ -2,16 +2,14 @@
 
 #include "platform/LayerSurfaceHints.h"
 #include "platform/WaylandWindowRole.h"
+#include "platform/wayland/SurfaceCommit.h"
 
 #include <LayerShellQt/Window>
 
 #include <QDynamicPropertyChangeEvent>
-#include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
-#include <wayland-client.h>
 
 #include <utility>
 
@@ -22,17 +20,6 @@ using LayerWindow = LayerShellQt::Window;
 
 bool fillsOutput(const QWindow& window) {
     return window.property(fillsOutputProperty).toBool();
-}
-
-// Layer state (keyboard interactivity, margins) applies with the surface's next commit, and
-// LayerShellQt sends none: one without a new buffer applies it and keeps the picture.
-void commitState(QWindow& window) {
-    if (!window.isExposed())
-        return; // the first commit, still to come, carries it
-    auto* surface = static_cast<wl_surface*>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", &window));
-    if (surface)
-        wl_surface_commit(surface);
 }
 
 } // namespace
@@ -73,7 +60,8 @@ bool LayerShellWindows::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
         if (m_floatingPanels.contains(&window)) {
             place(window);
-            commitState(window);
+            // LayerShellQt sends new margins without a commit.
+            commitSurfaceState(window);
         }
         break;
     case QEvent::DynamicPropertyChange:
@@ -170,7 +158,8 @@ void LayerShellWindows::updateKeyboard(QWindow& overlay) {
     if (layer->keyboardInteractivity() == wanted)
         return;
     layer->setKeyboardInteractivity(wanted);
-    commitState(overlay);
+    // LayerShellQt sends layer state without a commit.
+    commitSurfaceState(overlay);
 }
 
 } // namespace markora::platform::wayland
