@@ -97,9 +97,12 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
         set(sources_dir "${PROJECT_BINARY_DIR}/debian-sources")
         file(MAKE_DIRECTORY "${sources_dir}")
         # Qt 6.9 and later find private modules only when asked; earlier ones with the module.
-        find_package(Qt6 COMPONENTS GuiPrivate WaylandClientPrivate QUIET)
+        find_package(Qt6 COMPONENTS GuiPrivate QUIET)
         # LayerShellQt 5 is for Qt 5 and does not count.
         find_package(LayerShellQt 6 QUIET)
+        if(NOT TARGET LayerShellQt::Interface)
+            find_package(Qt6 COMPONENTS WaylandClientPrivate QUIET)
+        endif()
         set(packaged_private_headers
             "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}/QtWaylandClient/${Qt6WaylandClient_VERSION}/QtWaylandClient/private")
         set(qt_wayland_tree "")
