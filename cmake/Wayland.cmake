@@ -1,8 +1,11 @@
-# Native Wayland support: the layer-shell integration of the overlay and the Wayland test
-# tools. Built only when its Debian packages are present (MARKORA_WAYLAND=AUTO), so an
-# X11-only machine still builds; MARKORA_WAYLAND=ON makes anything missing an error.
+# Native Wayland support: the layer-shell path of the overlay and the Wayland test tools.
+# Built only when its Debian packages are present (MARKORA_WAYLAND=AUTO), so an X11-only
+# machine still builds; MARKORA_WAYLAND=ON makes anything missing an error.
 #
-# The integration needs QtWaylandClient's private headers. Debian 13 and later ship them
+# Layer surfaces come from KDE's LayerShellQt where the release ships it for Qt 6 (Debian 13
+# and later: liblayershellqtinterface-dev), which follows Qt's private Wayland API release by
+# release (MARKORA_LAYER_SHELL_QT is then ON). Elsewhere (Debian 12) our own shell integration
+# does it, and it needs QtWaylandClient's private headers. Debian 13 and later ship them
 # (qt6-wayland-private-dev); Debian 12 does not, so there four of them come from the
 # qt6-wayland source package of exactly the installed version, fetched at configure time
 # into the build folder and never kept in the repository. The XML of the wlr protocols
@@ -13,6 +16,7 @@
 set(MARKORA_WAYLAND AUTO CACHE STRING "Build native Wayland support: AUTO, ON or OFF")
 set_property(CACHE MARKORA_WAYLAND PROPERTY STRINGS AUTO ON OFF)
 set(MARKORA_HAS_WAYLAND OFF)
+set(MARKORA_LAYER_SHELL_QT OFF)
 
 function(markora_wayland_unavailable reason)
     if(MARKORA_WAYLAND STREQUAL "ON")
@@ -93,11 +97,18 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
         set(sources_dir "${PROJECT_BINARY_DIR}/debian-sources")
         file(MAKE_DIRECTORY "${sources_dir}")
         # Qt 6.9 and later find private modules only when asked; earlier ones with the module.
-        find_package(Qt6 COMPONENTS WaylandClientPrivate QUIET)
+        find_package(Qt6 COMPONENTS GuiPrivate QUIET)
+        # LayerShellQt 5 is for Qt 5 and does not count.
+        find_package(LayerShellQt 6 QUIET)
+        if(NOT TARGET LayerShellQt::Interface)
+            find_package(Qt6 COMPONENTS WaylandClientPrivate QUIET)
+        endif()
         set(packaged_private_headers
             "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}/QtWaylandClient/${Qt6WaylandClient_VERSION}/QtWaylandClient/private")
         set(qt_wayland_tree "")
-        if(TARGET Qt6::WaylandClientPrivate
+        if(TARGET LayerShellQt::Interface)
+            set(MARKORA_LAYER_SHELL_QT ON)
+        elseif(TARGET Qt6::WaylandClientPrivate
            AND EXISTS "${packaged_private_headers}/qwaylandshellintegration_p.h")
             set(qt_wayland_private_packaged ON)
         else()
@@ -110,11 +121,13 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
             endif()
         endif()
         markora_debian_source("wlroots" "wlroots-*" "${sources_dir}" wlroots_tree)
-        if(NOT qt_wayland_private_packaged AND NOT qt_wayland_tree)
+        if(NOT MARKORA_LAYER_SHELL_QT AND NOT qt_wayland_private_packaged AND NOT qt_wayland_tree)
             markora_wayland_unavailable(
                 "the qt6-wayland source package of the installed version could not be fetched")
         elseif(NOT wlroots_tree)
             markora_wayland_unavailable("the wlroots source package could not be fetched")
+        elseif(MARKORA_LAYER_SHELL_QT)
+            set(layer_shell_source "LayerShellQt ${LayerShellQt_VERSION}")
         else()
             add_library(markora_qtwaylandclient_private INTERFACE)
             if(qt_wayland_private_packaged)
@@ -148,12 +161,16 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
             endif()
             target_link_libraries(markora_qtwaylandclient_private INTERFACE
                 Qt6::WaylandClient Qt6::CorePrivate Qt6::GuiPrivate)
+            set(layer_shell_source
+                "our shell integration, QtWaylandClient private headers from ${headers_source}")
+        endif()
+        if(MARKORA_LAYER_SHELL_QT OR TARGET markora_qtwaylandclient_private)
             set(MARKORA_WLR_PROTOCOLS "${wlroots_tree}/protocol")
             pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
             set(MARKORA_HAS_WAYLAND ON)
             # wayland-scanner writes C.
             enable_language(C)
-            message(STATUS "Wayland support: on (QtWaylandClient private headers from ${headers_source})")
+            message(STATUS "Wayland support: on (layer surfaces through ${layer_shell_source})")
         endif()
     endif()
 endif()

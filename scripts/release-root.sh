@@ -81,6 +81,9 @@ inside() {
         mount --rbind /sys "$target/sys"
         mount --make-rslave "$target/sys"
         mount -t tmpfs -o mode=1777 tmpfs "$target/tmp"
+        # X servers (Xwayland under Mutter and KWin among them) start only with this folder
+        # in place and open to all, as a booted system has it.
+        mkdir -m 1777 "$target/tmp/.X11-unix"
         mount -t tmpfs -o mode=755 tmpfs "$target/run"
         if [ "$mount_source" = yes ]; then
             mkdir -p "$target/markora"

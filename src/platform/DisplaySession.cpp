@@ -9,7 +9,6 @@ bool applyDisplaySession(const DisplayEnvironment& env, DisplaySession session) 
     if (session == DisplaySession::waylandLayerShell) {
         choseThePlatform = env.forcedPlatform.isEmpty();
         qputenv("QT_QPA_PLATFORM", "wayland");
-        qputenv("QT_WAYLAND_SHELL_INTEGRATION", "markora-layer-shell");
         // Qt's Wayland client otherwise moves every window to its screen's origin, and a
         // layer surface's margins come from the window's place: the toolbar, its panels and
         // the toast would all sit in the top-left corner.

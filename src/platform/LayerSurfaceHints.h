@@ -1,5 +1,7 @@
 #pragma once
 
+class QWindow;
+
 namespace markora::platform {
 
 // What an overlay panel's QWindow tells the layer-shell integration through dynamic
@@ -13,5 +15,9 @@ inline constexpr char takesKeyboardProperty[] = "markoraTakesKeyboard";
 // A small surface that takes the keyboard from every other surface for as long as it is
 // mapped (exclusive interactivity).
 inline constexpr char grabsKeyboardProperty[] = "markoraGrabsKeyboard";
+
+// Whether an overlay panel takes the keyboard on demand now: when its window accepts it and
+// no ordinary window of ours (`ownWindowOpen`), which has the keyboard first, is open.
+bool overlayTakesKeyboard(const QWindow& window, bool ownWindowOpen);
 
 } // namespace markora::platform

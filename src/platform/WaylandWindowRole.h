@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QWindow;
+
 namespace markora::platform {
 
 // What a window of ours becomes on a compositor with layer shell.
@@ -28,5 +30,7 @@ struct WaylandWindowTraits {
 // surfaces; every other window is an ordinary toplevel, so that it gets the keyboard and a
 // place in task bars. A menu needs a parent surface the compositor can place it against.
 WaylandWindowRole waylandWindowRole(const WaylandWindowTraits& window);
+// The role of a Qt window, from its type, flags, hints and transient parent.
+WaylandWindowRole waylandWindowRole(const QWindow& window);
 
 } // namespace markora::platform

@@ -1,10 +1,9 @@
 #include "platform/DisplayProbes.h"
 #include "platform/WindowInputRegion.h"
 
-#include <QGuiApplication>
+#include "platform/wayland/SurfaceCommit.h"
+
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
-#include <wayland-client.h>
 
 namespace markora::platform {
 namespace {
@@ -15,15 +14,8 @@ public:
         // An empty mask means "no mask", that is input everywhere; a single pixel outside
         // the window is the way to take no input at all.
         window.setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
-        // Qt 6.7 and later send a new input region with the window's next frame, which a
-        // still picture never draws: held Space would pass nothing. A commit without a new
-        // buffer applies it now and keeps the picture; an unexposed window has none to keep.
-        if (!window.isExposed())
-            return;
-        if (auto* surface = static_cast<wl_surface*>(
-                QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface",
-                                                                                    &window)))
-            wl_surface_commit(surface);
+        // Held Space would pass nothing while the still overlay drew no new frame.
+        wayland::commitSurfaceState(window);
     }
 };
 

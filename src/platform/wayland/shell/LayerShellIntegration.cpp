@@ -1,6 +1,5 @@
 #include "platform/wayland/shell/LayerShellIntegration.h"
 
-#include "platform/LayerSurfaceHints.h"
 #include "platform/WaylandWindowRole.h"
 #include "platform/wayland/shell/LayerPopup.h"
 #include "platform/wayland/shell/LayerSurface.h"
@@ -19,20 +18,6 @@ public:
 } // namespace QtWaylandClient
 
 namespace markora::platform::wayland {
-namespace {
-
-WaylandWindowRole roleOf(const QWindow& window) {
-    WaylandWindowTraits traits;
-    traits.type = window.type();
-    traits.frameless = window.flags().testFlag(Qt::FramelessWindowHint);
-    traits.staysOnTop = window.flags().testFlag(Qt::WindowStaysOnTopHint);
-    traits.fillsOutput = window.property(fillsOutputProperty).toBool();
-    if (const QWindow* parent = window.transientParent())
-        traits.parentRole = roleOf(*parent);
-    return waylandWindowRole(traits);
-}
-
-} // namespace
 
 // Version 4 brings on-demand keyboard interactivity.
 LayerShellIntegration::LayerShellIntegration()
@@ -59,7 +44,7 @@ QtWaylandClient::QWaylandShellSurface* LayerShellIntegration::createShellSurface
     QtWaylandClient::QWaylandWindow* window) {
     // The base class is the public way from Qt's window object to the QWindow.
     QtWaylandClient::QWaylandShellSurface probe(window);
-    switch (roleOf(*probe.platformWindow()->window())) {
+    switch (waylandWindowRole(*probe.platformWindow()->window())) {
     case WaylandWindowRole::layerSurface: {
         auto* surface = new LayerSurface(*this, window, [this] { return m_openToplevels > 0; });
         m_layerSurfaces.removeAll(nullptr);

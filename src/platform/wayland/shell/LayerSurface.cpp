@@ -22,8 +22,7 @@ wl_output* outputOf(QScreen* screen) {
 }
 
 bool wantsKeyboard(const QWindow& window, const std::function<bool()>& ownWindowOpen) {
-    const QVariant wish = window.property(platform::takesKeyboardProperty);
-    return (!wish.isValid() || wish.toBool()) && !(ownWindowOpen && ownWindowOpen());
+    return overlayTakesKeyboard(window, ownWindowOpen && ownWindowOpen());
 }
 
 } // namespace

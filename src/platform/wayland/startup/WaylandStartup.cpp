@@ -1,20 +1,15 @@
-// Start-up of a build with the layer-shell integration.
+// Start-up of a build with native Wayland support.
 #include "platform/DisplaySession.h"
-
-#include <QGuiApplication>
-#include <QWindow>
-#include <QtPlugin>
-#include <qpa/qplatformnativeinterface.h>
+#include "platform/wayland/startup/LayerShellSetup.h"
 
 #include <cstring>
 #include <wayland-client.h>
-
-Q_IMPORT_PLUGIN(LayerShellIntegrationPlugin)
 
 namespace markora::platform {
 namespace {
 
 bool s_setPlatform = false;
+bool s_layerShell = false;
 
 void noteGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
     if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
@@ -47,20 +42,15 @@ DisplaySession prepareDisplaySession() {
         env.waylandDisplay = probeCompositor(env.layerShell);
     const DisplaySession session = chooseDisplaySession(env);
     s_setPlatform = applyDisplaySession(env, session);
+    s_layerShell = session == DisplaySession::waylandLayerShell;
+    if (s_layerShell)
+        wayland::prepareLayerShell();
     return session;
 }
 
 void finishDisplaySessionSetup() {
-    // Qt reads the shell-integration variable when it first needs the integration; asking
-    // the platform for any resource of a window makes that happen now, before the variable
-    // goes.
-    if (qEnvironmentVariableIsSet("QT_WAYLAND_SHELL_INTEGRATION") &&
-        QGuiApplication::platformName() == QLatin1String("wayland")) {
-        QWindow unshown;
-        QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-            "markora-shell-integration", &unshown);
-    }
-    qunsetenv("QT_WAYLAND_SHELL_INTEGRATION");
+    if (s_layerShell)
+        wayland::finishLayerShellSetup();
     if (s_setPlatform)
         qunsetenv("QT_QPA_PLATFORM");
 }
