@@ -64,8 +64,9 @@ TEST(CaptionTextInput, AnyTextIsLaidOutAndDrawn) {
         useCanvasCoordinates(painter, image.height());
         drawAnnotation(painter, caption);
         painter.end();
-        if (c.text.trimmed().size() > 10)
+        if (c.text.trimmed().size() > 10) {
             EXPECT_GT(paintedPixels(image), 50) << c.what;
+        }
 
         const QString listed = captionlist::applyListMode(c.text, CaptionListMode::numbered);
         EXPECT_FALSE(captionlist::nextNumberPrefix(listed).isEmpty()) << c.what;

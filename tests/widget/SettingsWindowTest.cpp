@@ -260,8 +260,9 @@ TEST_F(SettingsWindow, StartAtLoginWritesAndRemovesTheAutostartEntry) {
     QFile::setPermissions(autostart, QFile::ReadOwner | QFile::ExeOwner);
     login->click();
     QFile::setPermissions(autostart, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() != 0) // root writes anyway
+    if (::geteuid() != 0) { // root writes anyway
         EXPECT_FALSE(login->isChecked());
+    }
     EXPECT_EQ(login->isChecked(), QFile::exists(entry));
     QFile::remove(entry);
 }
