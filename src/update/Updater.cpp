@@ -8,6 +8,7 @@
 #include "update/UpdateInstaller.h"
 #include "update/UpdateSource.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -85,8 +86,13 @@ void Updater::present(const update::UpdateStatus& status) {
             m_dialog->hide();
         return;
     }
-    if (!m_dialog)
+    if (!m_dialog) {
         m_dialog = std::make_unique<update::UpdateDialog>(*m_controller);
+        // The updater lives as long as the process, longer than the application object: its
+        // window must go while that still exists (Qt 6.8 crashes on a dialog closed after).
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_dialog.get(),
+                         [this] { m_dialog.reset(); });
+    }
     m_dialog->show(status);
 }
 
