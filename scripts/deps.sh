@@ -22,6 +22,8 @@ build_packages=(
     libsodium-dev fonts-quicksand librsvg2-bin
     libwayland-dev libwayland-bin wayland-protocols qt6-wayland qt6-wayland-dev
     qt6-base-private-dev dpkg-dev
+    # cpack reads the binaries' types with it to find their libraries' packages.
+    file
 )
 if [ "$generation" = newer ]; then
     # The private QtWaylandClient headers, and the layer-shell library Plasma itself uses.
