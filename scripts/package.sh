@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds an optimised Markora and a Debian package of it: build-package/markora_<version>_amd64.deb.
-# lintian checks the package; an error fails the script.
+# lintian checks the package; an error or a warning fails the script.
 #
 # Usage: scripts/package.sh [--on debian12|debian13|unstable]
 # --on builds the package for that Debian release in a clean root of it
