@@ -8,10 +8,12 @@
 # does it, and it needs QtWaylandClient's private headers. Debian 13 and later ship them
 # (qt6-wayland-private-dev); Debian 12 does not, so there four of them come from the
 # qt6-wayland source package of exactly the installed version, fetched at configure time
-# into the build folder and never kept in the repository. The XML of the wlr protocols
-# (layer shell, virtual pointer, screencopy) comes from the wlroots source package the same
-# way. apt-get reads a private deb-src list derived from the system's own sources and checks
-# what it downloads against the signed archive indexes.
+# into the build folder and never kept in the repository; apt-get reads a private deb-src
+# list derived from the system's own sources. The XML of the wlr protocols (layer shell,
+# virtual pointer, screencopy) is in no package of its own: Debian ships the upstream set
+# inside the Rust crate of the wlr protocols, so configure downloads that one binary package
+# (without its dependencies, which it does not need) and unpacks it into the build folder.
+# Either way apt-get checks what it downloads against the signed archive indexes.
 
 set(MARKORA_WAYLAND AUTO CACHE STRING "Build native Wayland support: AUTO, ON or OFF")
 set_property(CACHE MARKORA_WAYLAND PROPERTY STRINGS AUTO ON OFF)
@@ -78,6 +80,45 @@ function(markora_debian_source spec tree_glob destination out_dir)
     set(${out_dir} "${tree}" PARENT_SCOPE)
 endfunction()
 
+# Unpacks the first of the binary `packages` that the archive offers into `destination`
+# unless an earlier run did, and sets `out_dir` to the folder in it that holds `file_name`;
+# empty on failure.
+function(markora_debian_package_folder packages file_name destination out_dir)
+    file(GLOB_RECURSE found "${destination}/unpacked/${file_name}")
+    if(NOT found)
+        file(MAKE_DIRECTORY "${destination}/downloads")
+        foreach(package IN LISTS packages)
+            message(STATUS "Fetching the Debian package ${package}")
+            file(GLOB stale "${destination}/downloads/*.deb")
+            if(stale)
+                file(REMOVE ${stale})
+            endif()
+            execute_process(COMMAND apt-get -qq -o APT::Sandbox::User=root download "${package}"
+                WORKING_DIRECTORY "${destination}/downloads"
+                RESULT_VARIABLE download_result OUTPUT_QUIET ERROR_VARIABLE download_error)
+            file(GLOB deb "${destination}/downloads/*.deb")
+            if(download_result EQUAL 0 AND deb)
+                file(MAKE_DIRECTORY "${destination}/unpacked/${package}")
+                execute_process(COMMAND dpkg-deb -x "${deb}" "${destination}/unpacked/${package}"
+                    RESULT_VARIABLE unpack_result)
+                file(GLOB_RECURSE found "${destination}/unpacked/${file_name}")
+                if(unpack_result EQUAL 0 AND found)
+                    break()
+                endif()
+            endif()
+            string(APPEND failures "${package}: ${download_error}")
+        endforeach()
+    endif()
+    if(NOT found)
+        message(WARNING "None of ${packages} could be fetched with ${file_name} in it: ${failures}")
+        set(${out_dir} "" PARENT_SCOPE)
+        return()
+    endif()
+    list(GET found 0 first)
+    get_filename_component(folder "${first}" DIRECTORY)
+    set(${out_dir} "${folder}" PARENT_SCOPE)
+endfunction()
+
 if(NOT MARKORA_WAYLAND STREQUAL "OFF")
     pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
     pkg_check_modules(WAYLAND_PROTOCOLS wayland-protocols)
@@ -92,11 +133,14 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
     elseif(NOT EXISTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}/QtCore/${Qt6_VERSION}/QtCore/private/qglobal_p.h")
         markora_wayland_unavailable("qt6-base-private-dev is missing")
     elseif(NOT APT_GET)
-        markora_wayland_unavailable("apt-get is not available to fetch the qt6-wayland sources")
+        markora_wayland_unavailable("apt-get is not available to fetch the protocols and headers")
     else()
         set(sources_dir "${PROJECT_BINARY_DIR}/debian-sources")
         file(MAKE_DIRECTORY "${sources_dir}")
         # Qt 6.9 and later find private modules only when asked; earlier ones with the module.
+        # Qt 6.10 then warns that private headers tie a build to the Qt it was built with:
+        # that is known here, and a warning on every configure would hide new ones.
+        set(QT_NO_PRIVATE_MODULE_WARNING ON)
         find_package(Qt6 COMPONENTS GuiPrivate QUIET)
         # LayerShellQt 5 is for Qt 5 and does not count.
         find_package(LayerShellQt 6 QUIET)
@@ -120,12 +164,15 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
                     "${sources_dir}" qt_wayland_tree)
             endif()
         endif()
-        markora_debian_source("wlroots" "wlroots-*" "${sources_dir}" wlroots_tree)
+        # Debian 13 and later name the crate on its own; Debian 12 has it in the general one.
+        markora_debian_package_folder(
+            "librust-wayland-protocols-wlr-dev;librust-wayland-protocols-dev"
+            "wlr-layer-shell-unstable-v1.xml" "${sources_dir}" wlr_protocols_dir)
         if(NOT MARKORA_LAYER_SHELL_QT AND NOT qt_wayland_private_packaged AND NOT qt_wayland_tree)
             markora_wayland_unavailable(
                 "the qt6-wayland source package of the installed version could not be fetched")
-        elseif(NOT wlroots_tree)
-            markora_wayland_unavailable("the wlroots source package could not be fetched")
+        elseif(NOT wlr_protocols_dir)
+            markora_wayland_unavailable("the package with the wlr protocols could not be fetched")
         elseif(MARKORA_LAYER_SHELL_QT)
             set(layer_shell_source "LayerShellQt ${LayerShellQt_VERSION}")
         else()
@@ -165,7 +212,7 @@ if(NOT MARKORA_WAYLAND STREQUAL "OFF")
                 "our shell integration, QtWaylandClient private headers from ${headers_source}")
         endif()
         if(MARKORA_LAYER_SHELL_QT OR TARGET markora_qtwaylandclient_private)
-            set(MARKORA_WLR_PROTOCOLS "${wlroots_tree}/protocol")
+            set(MARKORA_WLR_PROTOCOLS "${wlr_protocols_dir}")
             pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
             set(MARKORA_HAS_WAYLAND ON)
             # wayland-scanner writes C.

@@ -114,16 +114,24 @@ TEST_F(PointingTools, TheLaserShowsAlongItsPathFadesAndIsNeverAMark) {
     ChildProcess& hand =
         session.launch(QStringLiteral("xdotool"), waggle, QStringLiteral("hand.log"));
 
-    // While it lasts, the colour shows all along the path.
+    // While it lasts, the colour shows along the path: a trail, not a dot. A part of it lives
+    // for less than a second, so the places looked at are no further apart than a sweep covers
+    // in that time even on a busy machine; they are looked for for as long as the hand moves.
     const QRect path(180, y - 20, 640, 40);
     const auto alongThePath = [&](const QImage& screen) {
-        for (int x = 220; x < 800; x += 145)
+        for (int x = 355; x <= 645; x += 145)
             if (reddishPixels(screen, QRect(x, y - 10, 20, 20)) < 10)
                 return false;
         return true;
     };
-    EXPECT_TRUE(XSession::waitUntil([&] { return alongThePath(session.grabScreen()); }, 3s))
-        << app->log().toStdString();
+    bool seen = false;
+    XSession::waitUntil(
+        [&] {
+            seen = alongThePath(session.grabScreen());
+            return seen || !hand.isRunning();
+        },
+        20s);
+    EXPECT_TRUE(seen) << app->log().toStdString();
 
     ASSERT_TRUE(hand.waitForExit(20s).has_value()) << hand.log().toStdString();
     const auto released = std::chrono::steady_clock::now();
