@@ -105,8 +105,14 @@ protected:
             [&] { return window->log().contains(QStringLiteral("mapped")); }, 20s))
             << window->log().toStdString();
         // sway lays the window out over the first output; a click shows it gets presses.
-        ASSERT_TRUE(session.click(firstOutput.center()));
-        ASSERT_TRUE(XSession::waitUntil([&] { return presses() > 0; }, 10s))
+        // Mapped is not yet laid out (sway 1.10 configures the window after it maps), so the
+        // click is repeated until one lands.
+        ASSERT_TRUE(XSession::waitUntil(
+            [&] {
+                session.click(firstOutput.center());
+                return presses() > 0;
+            },
+            20s, 500ms))
             << window->log().toStdString();
     }
 
