@@ -8,7 +8,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -105,22 +104,8 @@ std::unique_ptr<QTextDocument> buildCaptionDocument(const QString& text, const Q
 }
 
 QSizeF captionTextSize(const QTextDocument& document) {
-    // The width is that of the widest line's text, measured line by line: what
-    // QTextDocument::idealWidth counts differs between Qt versions (Qt 6.8 adds room after a
-    // wrapped line), and a right-anchored caption must end exactly at its anchor. Asking for
-    // the size first lays the document out.
     const qreal height = document.documentLayout()->documentSize().height();
-    qreal width = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        if (!layout)
-            continue;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            width = std::max(width, layout->position().x() + line.x() + line.naturalTextWidth());
-        }
-    }
-    return {std::ceil(width), std::ceil(height)};
+    return {std::ceil(document.idealWidth()), std::ceil(height)};
 }
 
 } // namespace markora
