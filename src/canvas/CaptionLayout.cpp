@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -104,8 +105,28 @@ std::unique_ptr<QTextDocument> buildCaptionDocument(const QString& text, const Q
 }
 
 QSizeF captionTextSize(const QTextDocument& document) {
+    // Asking for the size first lays the document out.
     const qreal height = document.documentLayout()->documentSize().height();
-    return {std::ceil(document.idealWidth()), std::ceil(height)};
+    // The widest line, measured line by line rather than by QTextDocument::idealWidth: since
+    // Qt 6.8 a line that wraps after a space counts the slant of italic type past its last
+    // letter, as if no space followed, and a right-anchored caption then ends short of its
+    // anchor. The space ends such a line; the slant counts only where a letter does.
+    qreal width = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString text = block.text();
+            const int last = line.textStart() + line.textLength() - 1;
+            const bool endsInSpace =
+                line.textLength() > 0 && last < text.size() && text.at(last).isSpace();
+            const qreal extent = endsInSpace ? line.horizontalAdvance() : line.naturalTextWidth();
+            width = std::max(width, layout->position().x() + line.x() + extent);
+        }
+    }
+    return {std::ceil(width), std::ceil(height)};
 }
 
 } // namespace markora
