@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a Markora command needs, only those missing.
-# Usage: scripts/deps.sh build|test|package|fuzz|soak|bench
+# Usage: scripts/deps.sh build|test|package|fuzz|soak|bench|roots
 set -euo pipefail
 
 # The package names differ between releases: Debian 12 (bookworm) has Qt 5 Plasma portals
@@ -68,6 +68,8 @@ else
     fuzz_packages=(clang libclang-rt-dev)
 fi
 soak_packages=(xrestop)
+# The clean roots of other releases (scripts/release-root.sh) are made with it.
+roots_packages=(mmdebstrap)
 # The peers the benchmarks measure Markora against: the drag against Gromit-MPX, the copy
 # against Flameshot.
 bench_packages=(gromit-mpx flameshot)
@@ -79,7 +81,8 @@ case "${1:-}" in
     fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
     soak) wanted=("${build_packages[@]}" "${test_packages[@]}" "${soak_packages[@]}") ;;
     bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 build|test|package|fuzz|soak|bench" >&2; exit 2 ;;
+    roots) wanted=("${roots_packages[@]}") ;;
+    *) echo "usage: $0 build|test|package|fuzz|soak|bench|roots" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

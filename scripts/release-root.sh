@@ -51,11 +51,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "         Run it as root, for example: sudo $0 $release $action $*" >&2
     exit 1
 fi
-if ! command -v mmdebstrap >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1; then
-    echo "markora: installing mmdebstrap, which makes the release roots" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap >&2 ||
-        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap >&2; } || true
-fi
+"$source_root/scripts/deps.sh" roots >&2
 for tool in mmdebstrap unshare chroot; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "markora: $tool is missing; install it: apt-get install mmdebstrap util-linux" >&2

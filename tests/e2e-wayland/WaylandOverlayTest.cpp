@@ -197,7 +197,7 @@ TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
     };
     ASSERT_TRUE(XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus out"); },
                                     20s))
-        << window->log().toStdString();
+        << window->log().toStdString() << app.log().toStdString();
     session.launchMarkora({QStringLiteral("--off")}, QStringLiteral("off.log"));
     // The toolbar going away is the sign annotating has ended.
     ASSERT_TRUE(XSession::waitUntil([&] { return redIn(toolbarBand) == 0; }, 20s))

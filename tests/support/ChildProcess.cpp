@@ -129,7 +129,7 @@ QString ChildProcess::log() const {
 
 int runToCompletion(const QString& program, const QStringList& arguments,
                     const std::map<QString, QString>& environment, QByteArray* output,
-                    std::chrono::milliseconds timeout) {
+                    std::chrono::milliseconds timeout, QByteArray* errors) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     for (const auto& [key, value] : environment)
@@ -142,10 +142,14 @@ int runToCompletion(const QString& program, const QStringList& arguments,
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
         process.kill();
         process.waitForFinished(2000);
+        if (errors)
+            *errors = "timed out\n" + process.readAllStandardError();
         return -1;
     }
     if (output)
         *output = process.readAllStandardOutput();
+    if (output && errors)
+        *errors = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 

@@ -52,9 +52,10 @@ private:
 QByteArray readLine(int fd, std::chrono::milliseconds timeout);
 
 // Runs a program to completion and returns its exit code (-1 when it could not run or
-// was killed). Output goes to `output` when given.
+// was killed). Output goes to `output` when given, and then its errors to `errors` when given.
 int runToCompletion(const QString& program, const QStringList& arguments,
                     const std::map<QString, QString>& environment, QByteArray* output = nullptr,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(20000),
+                    QByteArray* errors = nullptr);
 
 } // namespace markora::testing

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -67,6 +68,11 @@ int keyCode(const QString& name) {
 
 WaylandSession::WaylandSession()
     : m_dir(std::make_unique<QTemporaryDir>()) {
+    // To look into a failure afterwards: the compositor's log, its configuration, the pictures.
+    if (qEnvironmentVariableIsSet("MARKORA_KEEP_TEST_SESSIONS")) {
+        m_dir->setAutoRemove(false);
+        std::fprintf(stderr, "Wayland session kept in %s\n", qPrintable(m_dir->path()));
+    }
     // The compositor's user must be able to pass through to its own folders.
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                              QFile::ExeGroup | QFile::ExeOther);
@@ -558,7 +564,12 @@ QImage WaylandSession::grabScreen() {
     }
     if (m_compositor == Compositor::kwin) {
         // KWin leaves the cursor out of the picture.
-        if (run(QStringLiteral(MARKORA_KWIN_SCREENSHOT), {}, &png) != 0)
+        QByteArray errors;
+        const int status = runToCompletion(QStringLiteral(MARKORA_KWIN_SCREENSHOT), {},
+                                           environment(), &png, std::chrono::seconds(20), &errors);
+        if (!m_dir->autoRemove())
+            keepLastPicture(png, status, errors);
+        if (status != 0)
             return {};
         return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
     }
@@ -568,7 +579,22 @@ QImage WaylandSession::grabScreen() {
     if (run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")},
             &png) != 0)
         return {};
+    if (!m_dir->autoRemove())
+        keepLastPicture(png, 0, {});
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+void WaylandSession::keepLastPicture(const QByteArray& png, int status,
+                                     const QByteArray& errors) const {
+    if (status == 0) {
+        QFile file(pathFor(QStringLiteral("screen.png")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(png);
+        return;
+    }
+    QFile log(pathFor(QStringLiteral("grab.log")));
+    if (log.open(QIODevice::Append))
+        log.write("status " + QByteArray::number(status) + ": " + errors + '\n');
 }
 
 bool WaylandSession::holdKey(const QString& name) {
@@ -767,6 +793,9 @@ bool WaylandSession::startKWin(const Options& options) {
     processOptions.environment[QStringLiteral("WAYLAND_DISPLAY")] = QString();
     processOptions.environment[QStringLiteral("DISPLAY")] = QString();
     processOptions.environment[QStringLiteral("QT_QPA_PLATFORM")] = QString();
+    if (!m_dir->autoRemove())
+        processOptions.environment[QStringLiteral("QT_LOGGING_RULES")] =
+            QStringLiteral("kwin_*.debug=true");
     // No wallpaper or panel runs: KWin shows its black background.
     auto kwin = std::make_unique<ChildProcess>();
     const bool started = kwin->start(

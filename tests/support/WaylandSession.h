@@ -145,6 +145,9 @@ private:
     bool sendPointerCommand(const QByteArray& command);
     bool arriveAt(QPoint position);
     QString pathFor(const QString& name) const;
+    // In a kept session folder: the last picture of the screen, as screen.png, or why a
+    // picture could not be taken, in grab.log.
+    void keepLastPicture(const QByteArray& png, int status, const QByteArray& errors) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // The session bus of everything started here.
