@@ -1,14 +1,13 @@
-// The sway suite's scenarios on GNOME: the real GNOME Shell, headless, with Markora through
-// Xwayland (GNOME offers no layer shell) over a native Wayland window of ours, input through
-// Mutter's remote desktop and pixels from its screen cast.
+// The real GNOME Shell, headless, with Markora through Xwayland (GNOME offers no layer shell)
+// over a native Wayland window of ours, input through Mutter's remote desktop and pixels from
+// its screen cast: the scenarios every Wayland desktop shares, and what only GNOME shows (ten
+// rounds of held Space, tools picked on the toolbar, the Screenshot portal's question).
+#include "DesktopScenarios.h"
+#include "DesktopTest.h"
 #include "OverlayScreen.h"
 #include "ToolbarLayout.h"
-#include "WaylandDesktopTest.h"
 #include "WaylandSession.h"
 #include "XSession.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -21,103 +20,44 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class GnomeDesktop : public WaylandDesktopTest {
-protected:
-    void SetUp() override {
+class Gnome : public Desktop {
+public:
+    QString name() const override { return QStringLiteral("GNOME Shell"); }
+    // One virtual monitor.
+    WaylandSession::Options sessionOptions() const override {
         WaylandSession::Options options;
         options.compositor = Compositor::gnome;
         options.outputs = {firstOutput};
-        if (!session.start(options) && session.compositorUnavailable())
-            GTEST_SKIP() << "GNOME Shell cannot run on this machine: "
-                         << session.error().toStdString();
-        ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
-        // A user who has been through the onboarding and told how to bind the toggle: no
-        // window of ours covers the overlay at start.
-        remember("MK.capture.portalScreenshotAllowed=true");
-        remember("MK.settings.hasExplainedDesktopShortcut=true");
+        return options;
     }
-
-    void remember(const QByteArray& setting) {
-        const QString folder = session.environment().at(QStringLiteral("XDG_CONFIG_HOME")) +
-                               QStringLiteral("/Markora");
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/Markora.conf"));
-        const bool first = !file.exists();
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write((first ? QByteArray("[General]\n") : QByteArray()) + setting + '\n');
+    // A user who has been through the onboarding and told how to bind the toggle: no window
+    // of ours covers the overlay at start.
+    QByteArrayList rememberedSettings() const override {
+        return {"MK.capture.portalScreenshotAllowed=true",
+                "MK.settings.hasExplainedDesktopShortcut=true"};
     }
+    // A native Wayland window fills the monitor.
+    ChildProcess& launchWindowUnderneath(WaylandSession& session) const override {
+        return session.launch(QStringLiteral(MARKORA_NATIVE_TEST_WINDOW), {},
+                              QStringLiteral("window.log"),
+                              {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")}});
+    }
+    bool runsNatively() const override { return false; }
 };
 
-TEST_F(GnomeDesktop, PenDrawsThroughXwaylandAndSaysSo) {
-    ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    EXPECT_EQ(redIn(belowToolbar(firstOutput)), 0);
-    ASSERT_TRUE(strokeAcross(firstOutput));
-    EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
-    EXPECT_TRUE(app.log().contains(QStringLiteral("running through Xwayland")))
-        << app.log().toStdString();
-}
+const Gnome gnome;
 
-TEST_F(GnomeDesktop, TheToggleCommandSwitchesAnnotatingOffAndOnAgain) {
-    ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    const QRect drawingArea = belowToolbar(firstOutput);
-    ASSERT_TRUE(strokeAcross(firstOutput));
-    ASSERT_TRUE(eventuallyRed(drawingArea, 200)) << app.log().toStdString();
+INSTANTIATE_TEST_SUITE_P(Gnome, DesktopScenarios, ::testing::Values(&gnome), howMarkoraRuns);
 
-    ASSERT_NO_FATAL_FAILURE(expectToggleSwitchesOffAndOnAgain(app, drawingArea));
-    const QPoint c = firstOutput.center() + QPoint(0, 150);
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            return session.drag(c + QPoint(-200, 0), c + QPoint(200, 20)) &&
-                   redIn(drawingArea.adjusted(0, 360, 0, 0)) > 200;
-        },
-        20s, 500ms))
-        << app.log().toStdString();
-}
-
-// A native Wayland window fills the monitor under Markora and reports what it receives.
-class GnomeDesktopOverWindow : public GnomeDesktop {
+class GnomeDesktopOverWindow : public DesktopTest {
 protected:
+    GnomeDesktopOverWindow()
+        : DesktopTest(gnome) {}
+
     void SetUp() override {
-        GnomeDesktop::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        window = &session.launch(QStringLiteral(MARKORA_NATIVE_TEST_WINDOW), {},
-                                 QStringLiteral("window.log"),
-                                 {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")}});
-        ASSERT_TRUE(XSession::waitUntil(
-            [&] { return window->log().contains(QStringLiteral("mapped")); }, 20s))
-            << window->log().toStdString();
-        ASSERT_TRUE(XSession::waitUntil(
-            [&] {
-                session.click(target);
-                return presses() > 0;
-            },
-            20s, 500ms))
-            << window->log().toStdString();
-    }
-
-    qsizetype presses() const { return count(QStringLiteral("press")); }
-    qsizetype count(const QString& what) const { return window->log().count(what); }
-
-    // A click at `at` reaches the window.
-    bool clickReaches(QPoint at) {
-        const qsizetype before = count(QStringLiteral("\npress "));
-        return session.click(at) &&
-               XSession::waitUntil([&] { return count(QStringLiteral("\npress ")) > before; }, 5s,
-                                   20ms);
-    }
-
-    // A pen stroke at height `y` shows, and the window saw none of its presses.
-    void penStrokeDrawsWithoutLeaking(int y, const ChildProcess& app) {
-        const QRect band(firstOutput.left(), y - 20, firstOutput.width(), 60);
-        const int before = redIn(band);
-        const qsizetype pressesBefore = presses();
-        ASSERT_TRUE(session.drag(QPoint(200, y), QPoint(700, y + 20)));
-        EXPECT_TRUE(eventuallyRed(band, before + 200)) << "drawn at " << y << "\n"
-                                                       << app.log().toStdString();
-        // The stroke showing is the sign its presses are over.
-        EXPECT_EQ(presses(), pressesBefore) << "leaked at " << y << "\n"
-                                            << window->log().toStdString();
+        DesktopTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            openWindowUnderneath();
     }
 
     // A short drag of the pen at `at` shows, retried until the overlay takes it.
@@ -128,44 +68,7 @@ protected:
             [&] { return session.drag(at, at + QPoint(40, 0), 4) && redIn(band) > before; }, 10s,
             200ms);
     }
-
-    const QPoint target = firstOutput.center() + QPoint(0, 150);
-    ChildProcess* window = nullptr;
 };
-
-TEST_F(GnomeDesktopOverWindow, PenDragNeverReachesTheWindowUnderneath) {
-    ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    penStrokeDrawsWithoutLeaking(250, app);
-}
-
-// The cursor tool chosen while annotating with the pen.
-TEST_F(GnomeDesktopOverWindow, CursorToolPassesEveryButtonAndTheWheel) {
-    ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    QByteArray said;
-    ASSERT_EQ(
-        session.runMarkora(
-            {QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("cursor")}, &said),
-        0)
-        << said.toStdString();
-    int reached = 0;
-    for (int i = 0; i < 10; ++i)
-        reached += clickReaches(target + QPoint(i * 10, 0)) ? 1 : 0;
-    EXPECT_EQ(reached, 10) << window->log().toStdString() << app.log().toStdString();
-
-    ASSERT_TRUE(session.click(target, WaylandSession::Button::right));
-    ASSERT_TRUE(session.click(target, WaylandSession::Button::middle));
-    ASSERT_TRUE(session.scroll(target, 1));
-    ASSERT_TRUE(session.scroll(target, -1));
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            return count(QStringLiteral("button 3 press")) == 1 &&
-                   count(QStringLiteral("button 2 press")) == 1 &&
-                   count(QStringLiteral("wheel down")) == 1 &&
-                   count(QStringLiteral("wheel up")) == 1;
-        },
-        5s, 20ms))
-        << window->log().toStdString();
-}
 
 // Each round starts annotating, draws (which gives the overlay the keyboard, as a user's
 // first drag does), passes a click through while Space is held, then draws again. The click
@@ -191,7 +94,7 @@ TEST_F(GnomeDesktopOverWindow, HeldSpaceLetsClicksThroughAndThePenDrawsRightAfte
         // The positive sign that the overlay takes presses again: another dash.
         ASSERT_TRUE(dashDraws(QPoint(40 + round * 80, 165))) << "round " << round << "\n"
                                                              << app.log().toStdString();
-        penStrokeDrawsWithoutLeaking(220 + round * 45, app);
+        expectPenStrokeStaysWithTheOverlay(220 + round * 45, app);
     }
     EXPECT_EQ(passed, 10) << window->log().toStdString() << app.log().toStdString();
 }
@@ -205,16 +108,16 @@ TEST_F(GnomeDesktopOverWindow, ToolsPickedOnTheToolbarSwitchBetweenPassingAndDra
     const auto toolButton = [&](int index) {
         return *swatch + QPoint(toolCentreX(index) - swatchCentreX(1), 0);
     };
-    const qsizetype leftPressesBefore = count(QStringLiteral("\npress "));
+    const qsizetype leftPressesBefore = leftPresses();
     ASSERT_TRUE(session.click(toolButton(0)));
     EXPECT_TRUE(XSession::waitUntil([&] { return clickReaches(target); }, 20s, 200ms))
         << window->log().toStdString() << app.log().toStdString();
-    EXPECT_EQ(count(QStringLiteral("\npress ")), leftPressesBefore + 1)
+    EXPECT_EQ(leftPresses(), leftPressesBefore + 1)
         << "the toolbar's click stayed with the toolbar\n"
         << window->log().toStdString();
 
     ASSERT_TRUE(session.click(toolButton(1)));
-    penStrokeDrawsWithoutLeaking(300, app);
+    expectPenStrokeStaysWithTheOverlay(300, app);
 }
 
 // Markora reads the screen through GNOME's Screenshot portal: the picture holds the native

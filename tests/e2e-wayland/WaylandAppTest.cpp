@@ -76,8 +76,7 @@ protected:
 
     bool clickTool(int index) {
         const auto swatch = redSwatchCentre(session.grabScreen(), toolbarBand);
-        return swatch &&
-               session.click(*swatch + QPoint(toolCentreX(index) - swatchCentreX(1), 0));
+        return swatch && session.click(*swatch + QPoint(toolCentreX(index) - swatchCentreX(1), 0));
     }
 
     bool strokeThrough(const QRect& area) {
@@ -163,25 +162,12 @@ TEST_F(WaylandApp, TypedCaptionTextAppearsWhereTheCaptionWasPlaced) {
 }
 
 // sway lets no client listen for keys: the first start says how to bind the command that
-// a second invocation runs.
-TEST_F(WaylandApp, TheToggleCommandSwitchesAnnotatingOffAndOnAgain) {
+// a second invocation runs (that it switches annotating off and on again is a scenario every
+// desktop shares).
+TEST_F(WaylandApp, TheFirstStartSaysHowToBindTheToggleInSway) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     EXPECT_TRUE(app.log().contains(QStringLiteral("bindsym Ctrl+Shift+a exec ")))
         << app.log().toStdString();
-    ASSERT_TRUE(strokeThrough(drawingArea));
-    ASSERT_TRUE(eventually([&] { return redIn(drawingArea) > 200; })) << app.log().toStdString();
-
-    QByteArray said;
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(eventually([&] { return !toolbarShown() && redIn(drawingArea) == 0; }))
-        << "overlay and toolbar hidden\n"
-        << app.log().toStdString();
-
-    ASSERT_EQ(session.runMarkora({QStringLiteral("--toggle")}, &said), 0) << said.toStdString();
-    EXPECT_TRUE(eventually([&] { return toolbarShown(); })) << app.log().toStdString();
-    // Switched on again with the pen: a new stroke draws.
-    ASSERT_TRUE(strokeThrough(drawingArea.adjusted(0, 100, 0, 100)));
-    EXPECT_TRUE(eventually([&] { return redIn(drawingArea) > 200; })) << app.log().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,9 @@
+// The overlay on sway: the scenarios every Wayland desktop shares, and what only sway shows
+// (an output plugged in, the capture menu's place, the window tree, the keyboard's way back,
+// the settings window).
+#include "DesktopScenarios.h"
+#include "DesktopTest.h"
 #include "OverlayScreen.h"
-#include "WaylandDesktopTest.h"
 #include "WaylandSession.h"
 #include "XSession.h"
 
@@ -14,11 +18,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WaylandOverlay : public WaylandDesktopTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.start()) << session.error().toStdString();
+// Headless sway with two outputs side by side, Markora native through layer shell, and an
+// X11 window of ours underneath through sway's Xwayland.
+class Sway : public Desktop {
+public:
+    QString name() const override { return QStringLiteral("sway"); }
+    WaylandSession::Options sessionOptions() const override { return {}; }
+    ChildProcess& launchWindowUnderneath(WaylandSession& session) const override {
+        return launchXwaylandTestWindow(session, QStringLiteral(MARKORA_TEST_WINDOW));
     }
+    bool runsNatively() const override { return true; }
+};
+
+const Sway sway;
+
+INSTANTIATE_TEST_SUITE_P(Sway, DesktopScenarios, ::testing::Values(&sway), howMarkoraRuns);
+
+class WaylandOverlay : public DesktopTest {
+protected:
+    WaylandOverlay()
+        : DesktopTest(sway) {}
 
     // Every toplevel window sway manages, by application id or X11 class.
     QByteArray managedWindows() {
@@ -29,22 +48,15 @@ protected:
     }
 };
 
-TEST_F(WaylandOverlay, PenDrawsOnBothOutputsThroughLayerSurfaces) {
+// The overlay and the toolbar are layer surfaces, which the compositor keeps out of its
+// window tree.
+TEST_F(WaylandOverlay, OverlayAndToolbarStayOutOfTheWindowTree) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    EXPECT_EQ(redIn(belowToolbar(firstOutput)), 0);
-    EXPECT_EQ(redIn(belowToolbar(secondOutput)), 0);
-
-    ASSERT_TRUE(strokeAcross(firstOutput));
-    EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
-    ASSERT_TRUE(strokeAcross(secondOutput));
-    EXPECT_TRUE(eventuallyRed(belowToolbar(secondOutput), 200)) << app.log().toStdString();
-
-    // The overlay and the toolbar are layer surfaces, which the compositor keeps out of its
-    // window tree.
+    // A stroke drawn is the sign the overlay is there too.
+    ASSERT_TRUE(strokeUntilDrawn(belowToolbar(firstOutput))) << app.log().toStdString();
     const QByteArray tree = managedWindows();
     EXPECT_FALSE(tree.contains("Markora Overlay") || tree.contains("Markora Toolbar"))
         << tree.toStdString();
-    EXPECT_FALSE(app.log().contains(QStringLiteral("Xwayland"))) << app.log().toStdString();
 }
 
 TEST_F(WaylandOverlay, AnOutputPluggedInWhileAnnotatingIsDrawnOnToo) {
@@ -91,100 +103,27 @@ TEST_F(WaylandOverlay, ToolbarCaptureMenuShowsBelowTheToolbar) {
     EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
 }
 
-// The client underneath is an X11 window through sway's Xwayland: it reports the presses
-// it receives.
 class WaylandOverlayOverWindow : public WaylandOverlay {
 protected:
     void SetUp() override {
         WaylandOverlay::SetUp();
-        window = &session.launch(QStringLiteral(MARKORA_TEST_WINDOW),
-                                 {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("960"),
-                                  QStringLiteral("720")},
-                                 QStringLiteral("window.log"));
-        ASSERT_TRUE(XSession::waitUntil(
-            [&] { return window->log().contains(QStringLiteral("mapped")); }, 20s))
-            << window->log().toStdString();
-        // sway lays the window out over the first output; a click shows it gets presses.
-        // Mapped is not yet laid out (sway 1.10 configures the window after it maps), so the
-        // click is repeated until one lands.
-        ASSERT_TRUE(XSession::waitUntil(
-            [&] {
-                session.click(firstOutput.center());
-                return presses() > 0;
-            },
-            20s, 500ms))
-            << window->log().toStdString();
+        if (!IsSkipped() && !HasFatalFailure())
+            openWindowUnderneath();
     }
-
-    qsizetype presses() const { return window->log().count(QStringLiteral("press")); }
-
-    ChildProcess* window = nullptr;
 };
 
-TEST_F(WaylandOverlayOverWindow, PenDragNeverReachesTheWindowUnderneath) {
-    const qsizetype pressesBefore = presses();
-    ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    ASSERT_TRUE(strokeAcross(firstOutput));
-    EXPECT_TRUE(eventuallyRed(belowToolbar(firstOutput), 200)) << app.log().toStdString();
-    // The stroke showing is the sign its presses are over: none reached the window.
-    EXPECT_EQ(presses(), pressesBefore) << window->log().toStdString();
-}
-
-TEST_F(WaylandOverlayOverWindow, CursorToolClickReachesTheWindowUnderneath) {
-    const qsizetype pressesBefore = presses();
-    ChildProcess& app = startMarkora(QStringLiteral("cursor"));
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            session.click(firstOutput.center() + QPoint(0, 150));
-            return presses() > pressesBefore;
-        },
-        20s, 500ms))
-        << window->log().toStdString() << app.log().toStdString();
-}
-
-TEST_F(WaylandOverlayOverWindow, CursorToolPassesRightAndMiddleClicksAndTheWheel) {
-    ChildProcess& app = startMarkora(QStringLiteral("cursor"));
-    expectOtherButtonsAndTheWheelReach(*window, firstOutput.center() + QPoint(0, 150));
-    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
-}
-
-TEST_F(WaylandOverlayOverWindow, HeldSpacePassesRightAndMiddleClicksAndTheWheel) {
+// sway gives the overlay the keyboard as annotating starts and leaves it there while presses
+// pass: Space held before any press on the overlay lets every press through, of every button
+// and the wheel, until it is released.
+TEST_F(WaylandOverlayOverWindow, HeldSpaceFromTheStartLetsEveryPressThroughUntilReleased) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
-    expectOtherButtonsAndTheWheelReach(*window, firstOutput.center() + QPoint(0, 150));
-    ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
-    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
-}
-
-// Held Space lets presses through to the window underneath while the overlay has the
-// keyboard; its release makes the pen take them again.
-TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsAClickThroughUntilReleased) {
-    ChildProcess& app = startMarkora(QStringLiteral("pen"));
-    const QPoint target = firstOutput.center() + QPoint(0, 150);
-    const qsizetype pressesBefore = presses();
-    ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            session.click(target);
-            return presses() > pressesBefore;
-        },
-        20s, 500ms))
+    EXPECT_TRUE(clickUntilOneReachesTheWindow())
         << window->log().toStdString() << app.log().toStdString();
-
+    expectOtherButtonsAndTheWheelReach(target);
     ASSERT_TRUE(session.releaseKey(QStringLiteral("space")));
-    // Once the pen draws again, its presses stay with the overlay.
-    EXPECT_TRUE(XSession::waitUntil(
-        [&] {
-            strokeAcross(firstOutput);
-            return redIn(belowToolbar(firstOutput)) > 200;
-        },
-        20s, 500ms))
-        << app.log().toStdString();
-    const qsizetype pressesAfterRelease = presses();
-    ASSERT_TRUE(strokeAcross(firstOutput));
-    ASSERT_TRUE(session.click(target));
-    EXPECT_TRUE(XSession::waitUntil([&] { return redIn(belowToolbar(firstOutput)) > 200; }, 5s));
-    EXPECT_EQ(presses(), pressesAfterRelease) << window->log().toStdString();
+
+    expectThePenTakesPressesAgain(app);
 }
 
 // Annotating takes the keyboard from the focused window; switching it off hands it back, so
@@ -195,15 +134,14 @@ TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
         const QString log = window->log().trimmed();
         return log.mid(log.lastIndexOf(QStringLiteral("focus")));
     };
-    ASSERT_TRUE(XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus out"); },
-                                    20s))
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus out"); }, 20s))
         << window->log().toStdString() << app.log().toStdString();
     session.launchMarkora({QStringLiteral("--off")}, QStringLiteral("off.log"));
     // The toolbar going away is the sign annotating has ended.
     ASSERT_TRUE(XSession::waitUntil([&] { return redIn(toolbarBand) == 0; }, 20s))
         << app.log().toStdString();
-    ASSERT_TRUE(XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus in"); },
-                                    20s))
+    ASSERT_TRUE(XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus in"); }, 20s))
         << window->log().toStdString();
     EXPECT_TRUE(XSession::waitUntil(
         [&] {
@@ -213,10 +151,6 @@ TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
         20s, 1s))
         << window->log().toStdString();
 }
-
-} // namespace
-
-namespace {
 
 // The settings window is an ordinary window on Wayland: sway manages it and gives it the
 // keyboard, while the overlay stays a layer surface.
