@@ -62,10 +62,16 @@ done
 roots=${MARKORA_ROOTS:-${XDG_CACHE_HOME:-$HOME/.cache}/markora/roots}
 target="$roots/$release"
 mkdir -p "$roots"
-# Making or updating a root waits until no one uses it; runs share it (their build folders
-# and test sessions are their own).
+# Making or updating a root needs it to itself; runs share it (their build folders and test
+# sessions are their own). A root in use by another run is used as it is, not updated.
 exec 9>"$roots/$release.lock"
-flock 9
+if [ -d "$target" ] && ! flock -n 9; then
+    echo "markora: the $release root is in use by another run: not bringing it up to date now" >&2
+    in_use=yes
+else
+    flock 9
+    in_use=no
+fi
 
 inside() {
     # Runs a command in the root with the kernel's file systems, a private /tmp and /run,
@@ -117,10 +123,10 @@ update_root() {
     inside no "${clean_env[@]}" sh -c 'apt-get update -qq && apt-get -y -qq dist-upgrade' >&2
 }
 
-if [ -d "$target" ]; then
-    update_root
-else
+if [ ! -d "$target" ]; then
     make_root
+elif [ "$in_use" = no ]; then
+    update_root
 fi
 
 case "$action" in

@@ -402,14 +402,18 @@ TEST_F(CaptureEndToEnd, CaptureTakesTheMonitorTheToolbarIsOn) {
             },
             1400ms))
             << "the message shows on the captured monitor";
-        EXPECT_LT(darkPixels(screen, bubbleCore(c.other)), 140 * 28 / 2);
+        // Nothing new and dark on the other monitor, whose background may be dark itself
+        // (black under Debian 13's picom).
+        EXPECT_LT(darkPixels(screen, bubbleCore(c.other)) - darkPixels(before, bubbleCore(c.other)),
+                  140 * 28 / 2);
 
         const QImage png = clipboardImage(session, pngType);
         ASSERT_EQ(png.size(), c.monitor.size());
         EXPECT_EQ(differences(png, before, c.monitor.topLeft(),
                               [&](QPoint p) { return inked.contains(p); }),
                   0)
-            << "that monitor as it was, without the toolbar";
+            << "that monitor as it was, without the toolbar\n"
+            << app.log().toStdString();
         EXPECT_GT(redPixelCount(png, inked.translated(-c.monitor.topLeft())), 200);
         ASSERT_TRUE(XSession::waitUntil(
             [&] { return visibleWindows(session, copiedMessage).isEmpty(); }, 4s));
