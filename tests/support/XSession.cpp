@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -40,6 +41,11 @@ bool compositorOwnsSelection(const QString& display) {
 
 XSession::XSession()
     : m_dir(std::make_unique<QTemporaryDir>()) {
+    // To look into a failure afterwards: the server's, the compositor's and the programs' logs.
+    if (qEnvironmentVariableIsSet("MARKORA_KEEP_TEST_SESSIONS")) {
+        m_dir->setAutoRemove(false);
+        std::fprintf(stderr, "X session kept in %s\n", qPrintable(m_dir->path()));
+    }
     for (const auto* sub : {"home", "config", "data", "cache", "runtime"})
         QDir(m_dir->path()).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
