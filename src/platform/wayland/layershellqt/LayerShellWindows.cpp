@@ -102,7 +102,8 @@ void LayerShellWindows::configureLayerSurface(QWindow& window) {
         return;
     layer->setLayer(LayerWindow::LayerOverlay);
     layer->setScope(QStringLiteral("markora"));
-    layer->setScreenConfiguration(LayerWindow::ScreenFromQWindow);
+    // The surface goes on the QWindow's own screen: LayerShellQt's default in every version
+    // (6.6 deprecated the call that asked for it).
     // The compositor took the surface away (its output went): the window goes with it.
     layer->setCloseOnDismissed(true);
     m_overlays.removeAll(nullptr);

@@ -242,15 +242,25 @@ QImage opaqueCopy(const uchar* data, QSize size, qsizetype stride, QImage::Forma
     return image;
 }
 
+QImage flippedAlong(const QImage& image, Qt::Orientations orientations) {
+    // Qt 6.9 renamed mirrored(horizontally, vertically) to flipped(orientations).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+    return image.flipped(orientations);
+#else
+    return image.mirrored(orientations.testFlag(Qt::Horizontal),
+                          orientations.testFlag(Qt::Vertical));
+#endif
+}
+
 // The frame is in the output's buffer orientation; the user sees it turned by the output's
 // transform.
 QImage upright(QImage image, int32_t transform, bool yInverted) {
     if (yInverted)
-        image = image.mirrored(false, true);
+        image = flippedAlong(image, Qt::Vertical);
     const bool flipped = transform >= WL_OUTPUT_TRANSFORM_FLIPPED;
     const int quarterTurns = transform % 4;
     if (flipped)
-        image = image.mirrored(true, false);
+        image = flippedAlong(image, Qt::Horizontal);
     if (quarterTurns != 0)
         image = image.transformed(QTransform().rotate(-90.0 * quarterTurns));
     return image;
