@@ -9,12 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #ifndef MARKORA_EXECUTABLE
 #error "MARKORA_EXECUTABLE must name the application under test"
@@ -62,6 +66,39 @@ int keyCode(const QString& name) {
         if (const auto at = rows[row].indexOf(name.at(0).toLower()); at >= 0)
             return firstCodes[row] + static_cast<int>(at);
     return -1;
+}
+
+// Moves the windows KWin shows its outputs in to where the outputs lie in its layout, once
+// there is one for each. KWin makes them in the outputs' order, all at the origin, and
+// nothing else has a window on that display.
+bool moveOutputWindows(const QString& display, const std::vector<QRect>& outputs) {
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::vector<xcb_window_t> windows;
+    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows.assign(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    // Window ids grow in the order the windows were made.
+    std::sort(windows.begin(), windows.end());
+    bool moved = windows.size() == outputs.size();
+    for (std::size_t i = 0; moved && i < windows.size(); ++i) {
+        const std::uint32_t position[] = {static_cast<std::uint32_t>(outputs[i].x()),
+                                          static_cast<std::uint32_t>(outputs[i].y())};
+        xcb_generic_error_t* error = xcb_request_check(
+            connection,
+            xcb_configure_window_checked(connection, windows[i],
+                                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position));
+        moved = !error;
+        std::free(error);
+    }
+    xcb_disconnect(connection);
+    return moved;
 }
 
 } // namespace
@@ -562,6 +599,10 @@ QImage WaylandSession::grabScreen() {
             return {};
         return QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
     }
+    if (m_kwinHost) {
+        // KWin gives the X server its cursor apart from the outputs' pictures.
+        return m_kwinHost->grabScreen().copy(layout());
+    }
     if (m_compositor == Compositor::kwin) {
         // KWin leaves the cursor out of the picture.
         QByteArray errors;
@@ -785,6 +826,17 @@ bool WaylandSession::startKWin(const Options& options) {
     }
     QFile::setPermissions(tellScript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // KWin 6's virtual backend composites with OpenGL only on a DRM render node; without one
+    // (containers, CI) it paints with QPainter, and then neither its screenshot effect nor its
+    // screen cast has pixels to give. Nested on an X server, each output is a window there
+    // whose pixels the X server gives.
+    QStringList backend{QStringLiteral("--virtual")};
+    if (m_kwinMajorVersion >= 6) {
+        if (!startKWinHost(options))
+            return false;
+        backend = {QStringLiteral("--x11-display"), m_kwinHost->display()};
+    }
+
     const QString runtime = pathFor(QStringLiteral("runtime"));
     const QString socket = QStringLiteral("wayland-kwin");
     ChildProcess::Options processOptions;
@@ -800,11 +852,11 @@ bool WaylandSession::startKWin(const Options& options) {
     auto kwin = std::make_unique<ChildProcess>();
     const bool started = kwin->start(
         binary,
-        {QStringLiteral("--virtual"), QStringLiteral("--no-lockscreen"),
-         QStringLiteral("--xwayland"), QStringLiteral("--socket"), socket,
-         QStringLiteral("--width"), QString::number(first.width()), QStringLiteral("--height"),
-         QString::number(first.height()), QStringLiteral("--output-count"),
-         QString::number(options.outputs.size()), tellScript},
+        backend + QStringList{QStringLiteral("--no-lockscreen"), QStringLiteral("--xwayland"),
+                              QStringLiteral("--socket"), socket, QStringLiteral("--width"),
+                              QString::number(first.width()), QStringLiteral("--height"),
+                              QString::number(first.height()), QStringLiteral("--output-count"),
+                              QString::number(options.outputs.size()), tellScript},
         processOptions);
     if (!started) {
         m_compositorUnavailable = true;
@@ -832,7 +884,40 @@ bool WaylandSession::startKWin(const Options& options) {
     }
     m_waylandDisplay = runtime + QLatin1Char('/') + socket;
     m_outputRects = options.outputs;
+    return !m_kwinHost || placeKWinOutputs(options);
+}
+
+bool WaylandSession::startKWinHost(const Options& options) {
+    QRect bounds;
+    for (const QRect& output : options.outputs)
+        bounds |= output;
+    // One row more than the layout, below every output window: the X pointer rests there, so
+    // that no window KWin maps or we move comes under it and moves KWin's pointer.
+    m_kwinHost = std::make_unique<XSession>();
+    XSession::Options host;
+    host.size = QSize(bounds.width(), bounds.height() + 1);
+    host.compositor = false;
+    if (!m_kwinHost->start(host) ||
+        m_kwinHost->xdotool({QStringLiteral("mousemove"), QStringLiteral("0"),
+                             QString::number(bounds.height())}) != 0) {
+        m_error = QStringLiteral("the X server for KWin did not start: ") + m_kwinHost->error();
+        return false;
+    }
     return true;
+}
+
+bool WaylandSession::placeKWinOutputs(const Options& options) {
+    bool placed = false;
+    XSession::waitUntil(
+        [&] {
+            placed = moveOutputWindows(m_kwinHost->display(), options.outputs);
+            return placed;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(100));
+    if (!placed)
+        m_error = QStringLiteral("KWin showed no window for each of its %1 outputs")
+                      .arg(options.outputs.size());
+    return placed;
 }
 
 bool WaylandSession::startGnomeShell(const Options& options) {

@@ -16,6 +16,8 @@
 
 namespace markora::testing {
 
+class XSession;
+
 // The outputs a session has unless told otherwise: two side by side. Markora's toolbar
 // opens at the top of the first.
 inline const QRect firstOutput(0, 0, 960, 720);
@@ -39,9 +41,12 @@ enum class Compositor { sway, kwin, gnome };
 //    open for the whole session (keys typed with wtype are lost without one) and grim for
 //    pixels. sway refuses to run as root, so as root it runs as the unprivileged user 65534
 //    with a runtime folder of its own that root can reach.
-//  - KWin, virtual backend: pointer and keys through org_kde_kwin_fake_input (our
-//    markora_fake_input), pixels through org.kde.KWin.ScreenShot2 (markora_kwin_screenshot),
-//    each admitted by a desktop entry naming its own path. Its session bus is the private one.
+//  - KWin: pointer and keys through org_kde_kwin_fake_input (our markora_fake_input),
+//    admitted by a desktop entry naming its own path. Its session bus is the private one.
+//    KWin 5 runs on its virtual backend and gives pixels through org.kde.KWin.ScreenShot2
+//    (markora_kwin_screenshot, admitted the same way). KWin 6 runs nested on a private Xvfb,
+//    each output a window there placed where the output lies in KWin's layout, and the X
+//    server gives the pixels.
 //  - GNOME Shell, headless with one virtual monitor (the first output asked for), private
 //    session and system buses, PipeWire: pointer, keys and pixels through one Mutter
 //    remote-desktop session with a screen-cast stream of the monitor (markora_mutter_input).
@@ -51,7 +56,7 @@ class WaylandSession {
 public:
     struct Options {
         Compositor compositor = Compositor::sway;
-        // KWin's virtual backend lays equal outputs side by side: all must have the first's size.
+        // KWin lays equal outputs side by side: all must have the first's size.
         std::vector<QRect> outputs{firstOutput, secondOutput};
         // sway: PipeWire, xdg-desktop-portal-wlr and the portal front end on the private bus,
         // for programs that capture the screen through the Screenshot portal. (KWin always
@@ -131,6 +136,8 @@ private:
     bool startPortal(const QString& program, const QString& busName, const QString& logName,
                      const std::map<QString, QString>& extraEnvironment = {});
     bool startKWin(const Options& options);
+    bool startKWinHost(const Options& options);
+    bool placeKWinOutputs(const Options& options);
     bool startKdePortals();
     bool startWlrPortals();
     bool busNameOwned(const QString& name);
@@ -159,6 +166,8 @@ private:
     Compositor m_compositor = Compositor::sway;
     // KWin's major version: Plasma 6 sessions set more of the environment.
     int m_kwinMajorVersion = 0;
+    // The X server KWin 6 shows its outputs on, one window each.
+    std::unique_ptr<XSession> m_kwinHost;
     ChildProcess* m_heldKeyboard = nullptr;
     QString m_waylandDisplay;
     QString m_xwaylandDisplay;
