@@ -101,6 +101,17 @@ TEST_F(KdeDesktop, CtrlShiftABoundThroughThePortalSwitchesAnnotatingOff) {
 // by a surface of ours that holds it, whichever tool is in use.
 class KdeClipboard : public KdeDesktop {
 protected:
+    void SetUp() override {
+        KdeDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Markora's capture goes through the desktop portal to KWin's screenshots.
+        const QString compositing = session.kwinCompositingType();
+        if (compositing == QStringLiteral("qpainter"))
+            GTEST_SKIP() << "KWin composites without OpenGL on this machine (no GPU render "
+                            "node), and then takes no screenshots for the portal";
+    }
+
     QByteArray paste(const QStringList& arguments) {
         QByteArray out;
         if (session.run(QStringLiteral("wl-paste"), arguments, &out) != 0)

@@ -589,6 +589,30 @@ bool WaylandSession::typeKeys(const QStringList& wtypeArguments) {
                QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments) == 0;
 }
 
+QString WaylandSession::kwinCompositingType() {
+    if (m_compositor != Compositor::kwin)
+        return {};
+    QString type;
+    XSession::waitUntil(
+        [&] {
+            QByteArray reply;
+            if (run(QStringLiteral("dbus-send"),
+                    {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                     QStringLiteral("--dest=org.kde.KWin"), QStringLiteral("/Compositor"),
+                     QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                     QStringLiteral("string:org.kde.kwin.Compositing"),
+                     QStringLiteral("string:compositingType")},
+                    &reply) != 0)
+                return false;
+            // ... variant string "gl2"
+            const QList<QByteArray> quoted = reply.split('"');
+            type = quoted.size() >= 2 ? QString::fromLatin1(quoted[1]) : QString();
+            return !type.isEmpty() && type != QStringLiteral("none");
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(200));
+    return type;
+}
+
 QImage WaylandSession::grabScreen() {
     QByteArray png;
     if (m_compositor == Compositor::gnome) {

@@ -76,6 +76,10 @@ public:
     // Whether start() failed because the compositor cannot run on this machine at all (not
     // installed, or refused by the system), the one reason a suite may skip.
     bool compositorUnavailable() const { return m_compositorUnavailable; }
+    // How KWin composites, once it has begun to ("gl2", "qpainter"); empty elsewhere. KWin
+    // takes screenshots for its portal only when it composites with OpenGL, which needs a
+    // GPU render node from KWin 6 on.
+    QString kwinCompositingType();
     Compositor compositor() const { return m_compositor; }
 
     // WAYLAND_DISPLAY, sway's IPC socket and private XDG folders, for anything started on
