@@ -73,8 +73,8 @@ void EncodePngQtDefaults(benchmark::State& state) {
     for (auto _ : state) {
         QByteArray data;
         QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "png").write(image);
+        if (!buffer.open(QIODevice::WriteOnly) || !QImageWriter(&buffer, "png").write(image))
+            state.SkipWithError("the PNG could not be written");
         benchmark::DoNotOptimize(data);
     }
 }

@@ -19,7 +19,8 @@ QByteArray encodeImage(const QImage& image, const char* format) {
         return encodePng(image, PngEffort::fast);
     QByteArray data;
     QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
     QImageWriter writer(&buffer, format);
     // The clipboard holds the encoding until another copy replaces it: an uncompressed TIFF
     // of a screen is as large as its pixels, an LZW one a fraction of that.

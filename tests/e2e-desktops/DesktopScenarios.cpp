@@ -66,8 +66,10 @@ TEST_P(DesktopScenarios, CursorToolPassesRightAndMiddleClicksAndTheWheel) {
 }
 
 // Chosen while annotating with the pen, the cursor tool lets every click through at once:
-// ten left clicks, each reaching the window, then one of each other button and a turn of the
-// wheel each way, each reaching it exactly once.
+// ten left clicks, each reaching the window, then one of each other button, each reaching it
+// exactly once, and a turn of the wheel each way. How many wheel steps an X11 window sees for
+// one turn is the desktop's affair (KWin 6's Xwayland reports some turns twice), so the wheel
+// need only arrive.
 TEST_P(DesktopScenarios, CursorToolChosenWhileDrawingPassesEveryClickAndTheWheel) {
     ASSERT_NO_FATAL_FAILURE(openWindowUnderneath());
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
@@ -90,8 +92,8 @@ TEST_P(DesktopScenarios, CursorToolChosenWhileDrawingPassesEveryClickAndTheWheel
         [&] {
             return reported(QStringLiteral("button 3 press")) == 1 &&
                    reported(QStringLiteral("button 2 press")) == 1 &&
-                   reported(QStringLiteral("wheel down")) == 1 &&
-                   reported(QStringLiteral("wheel up")) == 1;
+                   reported(QStringLiteral("wheel down")) >= 1 &&
+                   reported(QStringLiteral("wheel up")) >= 1;
         },
         5s, 20ms))
         << window->log().toStdString();

@@ -55,8 +55,7 @@ int main(int argc, char* argv[]) {
                        format);
     QByteArray png;
     QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return 1;
     return std::fwrite(png.constData(), 1, png.size(), stdout) == size_t(png.size()) ? 0 : 1;
 }

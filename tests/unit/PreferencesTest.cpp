@@ -14,7 +14,7 @@ namespace {
 QString writeSettings(const QTemporaryDir& dir, const QByteArray& content) {
     const QString path = dir.filePath("Markora.conf");
     QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(content);
     return path;
 }

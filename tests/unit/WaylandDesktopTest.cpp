@@ -93,7 +93,7 @@ TEST(DesktopShortcutAdvice, SpellsTheBindingInTheDesktopsOwnSyntax) {
 TEST(DesktopShortcutAdvice, NamesThisProgramSoThatAShellRunsIt) {
     QTemporaryDir dir;
     const QString here = dir.filePath(QStringLiteral("markora"));
-    QFile(here).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(here).open(QIODevice::WriteOnly));
     EXPECT_EQ(toggleCommand(here, here), QStringLiteral("markora --toggle")) << "found on PATH";
     EXPECT_EQ(toggleCommand(here, {}), here + QStringLiteral(" --toggle"));
     EXPECT_EQ(toggleCommand(QStringLiteral("/opt/My Tools/markora"), QStringLiteral("/usr/bin/markora")),

@@ -338,8 +338,8 @@ TEST_F(MoveTest, AFailedCopyLeavesEverythingAsItWas) {
     MoveToApplications move = make();
     move.copyFile = [](const QString&, const QString& to, QString* error) {
         QFile half(to);
-        half.open(QIODevice::WriteOnly);
-        half.write("#!/b");
+        if (half.open(QIODevice::WriteOnly))
+            half.write("#!/b");
         *error = QStringLiteral("No space left on device");
         return false;
     };

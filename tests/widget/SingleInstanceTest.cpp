@@ -310,7 +310,7 @@ TEST_F(SingleInstanceTest, AHandOverIsPreparedBeforeTheNewInstanceStartsAndUndon
     QStringList steps;
     setHandOverSteps({[&] {
                           steps << "prepare";
-                          QFile(prepared).open(QIODevice::WriteOnly);
+                          EXPECT_TRUE(QFile(prepared).open(QIODevice::WriteOnly));
                       },
                       [&] { steps << "resume"; }});
     std::optional<bool> tookOver;
