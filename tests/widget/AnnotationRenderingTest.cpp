@@ -255,7 +255,9 @@ TEST(AnnotationRendering, ANumberedStepIsADiscOfItsColourSizedByTheStrokeWithIts
                     ++whites;
                     sum += QPointF(x + 0.5, canvasHeight - y - 0.5);
                 }
-        ASSERT_GT(whites, int(radius)) << width;
+        // A digit's worth of ink, in whatever font the system gives by default (a "1" in
+        // Nimbus Sans, unstable's default, is barely the radius in pixels).
+        ASSERT_GT(whites, int(radius) / 2) << width;
         const QPointF centre = sum / whites;
         EXPECT_NEAR(centre.x(), 300, radius / 4) << width;
         EXPECT_NEAR(centre.y(), 200, radius / 4) << width;
