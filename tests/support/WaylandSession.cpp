@@ -1,6 +1,7 @@
 #include "WaylandSession.h"
 
 #include "XSession.h"
+#include "shared/AppInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,7 @@ bool WaylandSession::start(const Options& options) {
     if (!m_error.isEmpty())
         return false;
     m_compositor = options.compositor;
+    installMarkora();
     if (m_compositor == Compositor::kwin)
         return startKWin(options) && startPointer() && startKdePortals();
     if (m_compositor == Compositor::gnome)
@@ -776,6 +778,19 @@ bool WaylandSession::startWlrPortals() {
            startPortal(QStringLiteral("/usr/libexec/xdg-desktop-portal"),
                        QStringLiteral("org.freedesktop.portal.Desktop"),
                        QStringLiteral("portal.log"), sway);
+}
+
+void WaylandSession::installMarkora() {
+    // As an installed Markora has it: the desktop portals (1.20 and later) find the
+    // application's identity by its desktop entry, and refuse a program they cannot place.
+    const QString folder = pathFor(QStringLiteral("data/applications"));
+    QDir().mkpath(folder);
+    QFile entry(folder + QLatin1Char('/') + QLatin1String(markora::appinfo::applicationId) +
+                QStringLiteral(".desktop"));
+    if (entry.open(QIODevice::WriteOnly))
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Markora\nExec=%1\n")
+                        .arg(QStringLiteral(MARKORA_EXECUTABLE))
+                        .toUtf8());
 }
 
 void WaylandSession::admitToKWin(const QString& program, const QString& key,

@@ -156,6 +156,7 @@ private:
     bool sendPointerCommand(const QByteArray& command);
     bool arriveAt(QPoint position);
     QString pathFor(const QString& name) const;
+    void installMarkora();
     // In a kept session folder: the last picture of the screen, as screen.png, or why a
     // picture could not be taken, in grab.log.
     void keepLastPicture(const QByteArray& png, int status, const QByteArray& errors) const;
