@@ -205,7 +205,9 @@ TEST_F(PointingTools, NumberedStepsCountOnAndAnUndoneNumberIsUsedAgain) {
         for (int y = 0; y < number->height(); ++y)
             for (int x = 0; x < number->width(); ++x)
                 white += number->pixelIndex(x, y);
-        EXPECT_GT(white, 15) << "a white number on each disc";
+        // A digit's worth, in whatever font the system gives by default: a "1" in Nimbus
+        // Sans (unstable's default) is 13 pixels here.
+        EXPECT_GT(white, 8) << "a white number on each disc";
     }
     EXPECT_NE(one, two);
     EXPECT_NE(two, three);
