@@ -191,10 +191,16 @@ TEST(WaylandPortalCapture, CopyThroughXwaylandReadsNativeWindowsThroughTheScreen
         << "the toolbar's red swatch shows" << app.log().toStdString();
     // sway places X11 windows itself: the onboarding and the toolbar sit in the middle of the
     // output. The mark goes right of both.
+    // The swatch may show before the overlay takes presses: the drag is repeated until a mark
+    // shows.
     const QRect mark(720, 420, 200, 120);
-    ASSERT_TRUE(session.drag(mark.topLeft(), mark.bottomRight()));
     ASSERT_TRUE(XSession::waitUntil(
-        [&] { return redPixelCount(session.grabScreen(), mark) > 200; }, 20s))
+        [&] {
+            return session.drag(mark.topLeft(), mark.bottomRight()) &&
+                   XSession::waitUntil(
+                       [&] { return redPixelCount(session.grabScreen(), mark) > 200; }, 2s);
+        },
+        30s, 200ms))
         << app.log().toStdString();
 
     ASSERT_EQ(session.runMarkora({QStringLiteral("--copy")}), 0);
