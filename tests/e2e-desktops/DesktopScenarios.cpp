@@ -114,11 +114,20 @@ TEST_P(DesktopScenarios, HeldSpaceLetsAClickThroughUntilReleased) {
     expectThePenTakesPressesAgain(app);
 }
 
-// Each button and the wheel gets a hold of its own, after a stroke.
+// Each button and the wheel gets a hold of its own, after a stroke. Through Xwayland a
+// stroke on the overlay does not take the keyboard back from the window the last press let
+// through reached, so there each hold but the first starts from annotating switched off and
+// on again, as the user's next round would.
 TEST_P(DesktopScenarios, HeldSpacePassesRightAndMiddleClicksAndTheWheel) {
     ASSERT_NO_FATAL_FAILURE(openWindowUnderneath());
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    bool first = true;
     for (const OtherInput& input : otherButtonsAndTheWheel(target)) {
+        if (!first && !desktop.runsNatively()) {
+            ASSERT_NO_FATAL_FAILURE(
+                expectToggleSwitchesOffAndOnAgain(app, belowToolbar(outputs().front())));
+        }
+        first = false;
         ASSERT_TRUE(strokeUntilDrawn(topStrip(outputs().front()))) << input.what << "\n"
                                                                    << app.log().toStdString();
         ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
