@@ -124,6 +124,7 @@ TEST_F(PointingTools, TheLaserShowsAlongItsPathFadesAndIsNeverAMark) {
                 return false;
         return true;
     };
+    // The wait also ends when the hand does; `seen` says which it was.
     bool seen = false;
     XSession::waitUntil(
         [&] {

@@ -595,7 +595,7 @@ QString WaylandSession::kwinCompositingType() {
     if (m_compositor != Compositor::kwin)
         return {};
     QString type;
-    XSession::waitUntil(
+    const bool known = XSession::waitUntil(
         [&] {
             QByteArray reply;
             if (run(QStringLiteral("dbus-send"),
@@ -612,7 +612,7 @@ QString WaylandSession::kwinCompositingType() {
             return !type.isEmpty() && type != QStringLiteral("none");
         },
         std::chrono::seconds(20), std::chrono::milliseconds(200));
-    return type;
+    return known ? type : QString();
 }
 
 QImage WaylandSession::grabScreen() {
@@ -780,31 +780,27 @@ bool WaylandSession::startWlrPortals() {
                        QStringLiteral("portal.log"), sway);
 }
 
+void WaylandSession::writeDesktopEntry(const QString& name, const QString& fields) const {
+    const QString folder = pathFor(QStringLiteral("data/applications"));
+    QDir().mkpath(folder);
+    QFile entry(folder + QLatin1Char('/') + name + QStringLiteral(".desktop"));
+    if (entry.open(QIODevice::WriteOnly))
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\n").toUtf8() +
+                    fields.toUtf8());
+}
+
 void WaylandSession::installMarkora() {
     // As an installed Markora has it: the desktop portals (1.20 and later) find the
     // application's identity by its desktop entry, and refuse a program they cannot place.
-    const QString folder = pathFor(QStringLiteral("data/applications"));
-    QDir().mkpath(folder);
-    QFile entry(folder + QLatin1Char('/') + QLatin1String(markora::appinfo::applicationId) +
-                QStringLiteral(".desktop"));
-    if (entry.open(QIODevice::WriteOnly))
-        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Markora\nExec=%1\n")
-                        .arg(QStringLiteral(MARKORA_EXECUTABLE))
-                        .toUtf8());
+    writeDesktopEntry(QLatin1String(markora::appinfo::applicationId),
+                      QStringLiteral("Name=Markora\nExec=%1\n").arg(QStringLiteral(MARKORA_EXECUTABLE)));
 }
 
 void WaylandSession::admitToKWin(const QString& program, const QString& key,
                                  const QString& interfaces) {
-    const QString folder = pathFor(QStringLiteral("data/applications"));
-    QDir().mkpath(folder);
-    QFile entry(folder + QLatin1Char('/') + QFileInfo(program).fileName() +
-                QStringLiteral(".desktop"));
-    if (!entry.open(QIODevice::WriteOnly))
-        return;
-    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                               "NoDisplay=true\n%3=%4\n")
-                    .arg(QFileInfo(program).fileName(), program, key, interfaces)
-                    .toUtf8());
+    const QString name = QFileInfo(program).fileName();
+    writeDesktopEntry(name, QStringLiteral("Name=%1\nExec=%2\nNoDisplay=true\n%3=%4\n")
+                                .arg(name, program, key, interfaces));
 }
 
 bool WaylandSession::startKWin(const Options& options) {
@@ -946,12 +942,8 @@ bool WaylandSession::startKWinHost(const Options& options) {
 }
 
 bool WaylandSession::placeKWinOutputs(const Options& options) {
-    bool placed = false;
-    XSession::waitUntil(
-        [&] {
-            placed = moveOutputWindows(m_kwinHost->display(), options.outputs);
-            return placed;
-        },
+    const bool placed = XSession::waitUntil(
+        [&] { return moveOutputWindows(m_kwinHost->display(), options.outputs); },
         std::chrono::seconds(20), std::chrono::milliseconds(100));
     if (!placed)
         m_error = QStringLiteral("KWin showed no window for each of its %1 outputs")

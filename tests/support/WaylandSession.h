@@ -156,6 +156,9 @@ private:
     bool sendPointerCommand(const QByteArray& command);
     bool arriveAt(QPoint position);
     QString pathFor(const QString& name) const;
+    // A desktop entry `name`.desktop in the session's data folder, with `fields` after its
+    // type.
+    void writeDesktopEntry(const QString& name, const QString& fields) const;
     void installMarkora();
     // In a kept session folder: the last picture of the screen, as screen.png, or why a
     // picture could not be taken, in grab.log.
