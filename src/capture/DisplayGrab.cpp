@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace markora {
@@ -140,25 +141,62 @@ void DisplayGrab::grabWhenQuiet() {
 
 namespace {
 
+constexpr int nearness = 32;
+
+bool near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= nearness && std::abs(qGreen(a) - qGreen(b)) <= nearness &&
+           std::abs(qBlue(a) - qBlue(b)) <= nearness;
+}
+
+// The colour most of a picture has, channel by channel: a toolbar's body.
+QRgb bodyColour(const QImage& picture) {
+    std::array<std::array<int, 256>, 3> counts{};
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            ++counts[0][qRed(row[x])];
+            ++counts[1][qGreen(row[x])];
+            ++counts[2][qBlue(row[x])];
+        }
+    }
+    const int half = picture.width() * picture.height() / 2;
+    std::array<int, 3> median{};
+    for (int channel = 0; channel < 3; ++channel) {
+        int seen = 0;
+        while (median[channel] < 255 && (seen += counts[channel][median[channel]]) <= half)
+            ++median[channel];
+    }
+    return qRgb(median[0], median[1], median[2]);
+}
+
 // Most of `now` is within a small distance of `then`: what the area showed is still there,
 // whole or in the first frames of a fade (a fading compositor steps by elapsed time, so a
-// late first frame is further along). Whatever lay beneath our window differs far more.
+// late first frame is further along). Whatever lay beneath our window differs far more,
+// except where it is as plain as our window's body (a dark toolbar over a dark desktop):
+// the window's own details, where it has enough of them, are what tells the two apart.
 bool nearlyTheSame(const QImage& now, const QImage& then) {
     if (now.size() != then.size() || now.isNull())
         return false;
-    constexpr int nearness = 32;
     const QImage a = now.convertToFormat(QImage::Format_RGB32);
     const QImage b = then.convertToFormat(QImage::Format_RGB32);
-    qint64 near = 0;
+    const QRgb body = bodyColour(b);
+    qint64 nearAll = 0, details = 0, nearDetails = 0;
     for (int y = 0; y < a.height(); ++y) {
         const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            near += std::abs(qRed(rowA[x]) - qRed(rowB[x])) <= nearness &&
-                    std::abs(qGreen(rowA[x]) - qGreen(rowB[x])) <= nearness &&
-                    std::abs(qBlue(rowA[x]) - qBlue(rowB[x])) <= nearness;
+        for (int x = 0; x < a.width(); ++x) {
+            const bool same = near(rowA[x], rowB[x]);
+            nearAll += same;
+            if (!near(rowB[x], body)) {
+                ++details;
+                nearDetails += same;
+            }
+        }
     }
-    return near * 4 >= qint64(a.width()) * a.height() * 3;
+    const qint64 area = qint64(a.width()) * a.height();
+    if (details * 50 >= area)
+        return nearDetails * 4 >= details * 3;
+    return nearAll * 4 >= area * 3;
 }
 
 } // namespace

@@ -39,6 +39,13 @@ public:
         const xcb_damage_damage_t damageId = xcb_generate_id(c);
         xcb_damage_create(c, damageId, m_stream.root(), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
 
+        // Damage is reported only inside the screen: the part of a window beyond its edge
+        // (a toolbar pushed past it, a shadow) is never drawn again.
+        auto rootGeometry =
+            owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, m_stream.root()), nullptr));
+        if (!rootGeometry)
+            return false;
+        const QRect screenArea(0, 0, rootGeometry->width, rootGeometry->height);
         for (QWindow* window : shown) {
             const auto id = xcb_window_t(window->winId());
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -55,7 +62,8 @@ public:
             Window watched;
             watched.qwindow = window;
             watched.id = id;
-            watched.area = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+            watched.area = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
+                               .intersected(screenArea);
             m_windows.push_back(std::move(watched));
         }
         // The replies above prove the selections and the damage object are in place.

@@ -420,6 +420,28 @@ TEST_F(CaptureEndToEnd, CaptureTakesTheMonitorTheToolbarIsOn) {
     }
 }
 
+// A toolbar pushed against the screen's left edge reaches past it (its shadow's margin).
+// The part beyond the edge is never drawn again, so the copy must not wait for it: the grab
+// follows the display's redrawing of what is on screen and never falls back to giving up.
+TEST_F(CaptureEndToEnd, AToolbarReachingPastTheScreenEdgeDoesNotHoldUpTheCopy) {
+    const QRect left(0, 0, 960, 1080), right(960, 0, 960, 1080);
+    start(false, {left, right});
+    const QRect frame(100, 200, 700, 600);
+    startWindow(frame, 0x40a0e0);
+    session.setEnvironment(QStringLiteral("MARKORA_CAPTURE_TRACE"), QStringLiteral("1"));
+    ChildProcess& app = startMarkora({QStringLiteral("--annotate"), QStringLiteral("pen")}, 2);
+    ASSERT_TRUE(moveToolbarOnto(left, right));
+    ASSERT_LT(toolbarFrame().x(), 0) << "the toolbar's window reaches past the left edge";
+
+    drag(session, strokeAcross(frame));
+    ASSERT_GE(pressAndTimeToast(session, QStringLiteral("ctrl+c"), copiedMessage), 0)
+        << app.log().toStdString();
+    ASSERT_TRUE(logContains(app, QStringLiteral("offered on the clipboard"), 5s))
+        << app.log().toStdString();
+    EXPECT_TRUE(app.log().contains(QStringLiteral("drawn again and quiet")))
+        << app.log().toStdString();
+}
+
 // Before annotating was ever switched on there is no overlay to capture: the whiteboard
 // opened from the tray brings the toolbar, whose capture menu copies the screen.
 TEST_F(CaptureEndToEnd, CopyBeforeAnnotatingWasEverOnAsksToActivateFirst) {

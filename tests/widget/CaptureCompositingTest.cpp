@@ -279,3 +279,81 @@ TEST(DisplayGrab, WaitsForTheDisplayToBeDrawnAgainWhereOurWindowsWere) {
     EXPECT_EQ(*result, desktop);
     EXPECT_EQ(log, (QStringList{"withdraw", "restore"}));
 }
+
+namespace {
+// A toolbar as a compositor shows it: a plain dark body with a few bright details.
+QImage darkToolbar() {
+    QImage toolbar(8, 8, QImage::Format_RGB32);
+    toolbar.fill(QColor(30, 30, 30));
+    QPainter(&toolbar).fillRect(3, 0, 1, 8, QColor(240, 240, 240));
+    return toolbar;
+}
+
+// A fading compositor's frame of `top` over black.
+QImage fadedOverBlack(const QImage& top, double opacity) {
+    QImage frame = top.copy();
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            frame.setPixel(x, y, qRgb(int(qRed(pixel) * opacity), int(qGreen(pixel) * opacity),
+                                      int(qBlue(pixel) * opacity)));
+        }
+    return frame;
+}
+} // namespace
+
+// Whether a picture still shows a withdrawn toolbar is told by the toolbar's details: over
+// a desktop as dark as its body, the body alone cannot tell gone from still there.
+TEST(DisplayGrab, ADarkToolbarOverADarkDesktopIsToldFromOneStillFading) {
+    struct Case {
+        const char* name;
+        QImage firstDrawing;
+        int refusals;
+    };
+    const QImage blackDesktop = solid(Qt::black);
+    const Case cases[] = {
+        {"the dark desktop itself", blackDesktop, 0},
+        {"the first frame of a fade", fadedOverBlack(darkToolbar(), 0.9), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWindow toolbar;
+        const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+        toolbar.setGeometry(origin.x(), origin.y(), 8, 8);
+        toolbar.show();
+        WatchingGrabber grabber;
+        grabber.areaBefore = darkToolbar();
+        // Drawn where the platform placed the toolbar.
+        const QPoint at = toolbar.geometry().topLeft() - origin;
+        QImage first = blackDesktop.copy();
+        for (int y = 0; y < c.firstDrawing.height(); ++y)
+            for (int x = 0; x < c.firstDrawing.width(); ++x)
+                first.setPixel(at.x() + x, at.y() + y, c.firstDrawing.pixel(x, y));
+        grabber.pictures = {first, blackDesktop};
+
+        std::optional<QImage> result;
+        bool done = false;
+        auto* grab = new DisplayGrab(
+            QGuiApplication::primaryScreen(), grabber, {[&] { toolbar.hide(); }, [] {}},
+            [&](std::optional<QImage> image) {
+                result = std::move(image);
+                done = true;
+            },
+            DisplayGrab::Timing{1, 30, 5000, 40, 5, 1000, 5});
+        grab->start();
+        ASSERT_NE(grabber.watch, nullptr);
+        ScriptedWatch& watch = *grabber.watch;
+        watch.clear = true;
+        watch.drawnOver();
+        // The watch goes with the grab once it is done.
+        ASSERT_TRUE(waitUntil([&] { return done || watch.newDrawingRequired > 0; }));
+        if (!done) {
+            watch.clear = true;
+            watch.drawnOver();
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+        }
+        EXPECT_EQ(grabber.next, std::size_t(1 + c.refusals)) << "pictures taken";
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, blackDesktop);
+    }
+}
