@@ -155,8 +155,11 @@ bool XSession::start(const Options& options) {
             std::chrono::seconds(10));
     }
     if (options.compositor) {
+        // Whole frames: picom 12 repainting only what changed sometimes leaves a window
+        // black on Xvfb after one above it went, which no capture could then undo.
         QStringList arguments{QStringLiteral("--backend"), QStringLiteral("xrender"),
-                              QStringLiteral("--config"), QStringLiteral("/dev/null")};
+                              QStringLiteral("--config"), QStringLiteral("/dev/null"),
+                              QStringLiteral("--no-use-damage")};
         if (options.fading)
             arguments << QStringLiteral("--fading");
         launch(QStringLiteral("picom"), arguments, QStringLiteral("picom.log"));
