@@ -74,6 +74,12 @@ void UpdateController::checkNow(bool userInitiated) {
         setStatus(m_status);
         return;
     }
+    // The instance that replaces this one checks for itself; should it not take over, this
+    // one goes on, and so do its checks.
+    if (m_setup.isHandingOver()) {
+        scheduleNext();
+        return;
+    }
     setStatus({Phase::checking, QStringLiteral("Checking for updates…"), {}, {}, 0, 0,
                userInitiated});
     m_client->fetchFeed([this](UpdateClient::FeedResult result) { finishCheck(std::move(result)); });
@@ -174,7 +180,7 @@ void UpdateController::finishHandOver(bool tookOver, PreviousCopy& previous) {
 }
 
 void UpdateController::installAndRestart() {
-    if (m_status.phase != Phase::available || !m_release)
+    if (m_status.phase != Phase::available || !m_release || m_setup.isHandingOver())
         return;
     const UpdateFeed release = *m_release;
     const QString target = m_setup.installation.path;

@@ -55,6 +55,9 @@ public:
         // did not take over in time, and this instance goes on.
         std::function<void(const QString& executable, std::function<void(bool tookOver)>)>
             handOverTo;
+        // Whether this process is handing over to a new instance already, whatever started
+        // it (a relaunch, a move): a second hand-over would cut across the first.
+        std::function<bool()> isHandingOver = [] { return false; };
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
 

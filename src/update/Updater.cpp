@@ -42,6 +42,7 @@ Updater::Updater(const QVariant& updatePublicKey, const QString& feedUrl, Prefer
     setup.handOverTo = [](const QString& executable, std::function<void(bool)> tookOver) {
         platform::handOverTo(executable, std::move(tookOver));
     };
+    setup.isHandingOver = [] { return platform::isRelaunching(); };
     m_controller = std::make_unique<UpdateController>(
         std::move(client), std::move(setup), preferences ? *preferences : Preferences::standard());
     m_controller->onStatusChanged = [this](const UpdateStatus& status) { present(status); };

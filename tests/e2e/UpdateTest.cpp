@@ -399,3 +399,48 @@ TEST_F(UpdateEndToEnd, WhileTheNewCopyStartsTheOldOneTakesNoDrawingAndComesBackI
     EXPECT_TRUE(XSession::waitUntil(overlayShown, 10s)) << old.log().toStdString();
     EXPECT_EQ(readAll(target), original);
 }
+
+TEST_F(UpdateEndToEnd, ACopyThatStartsClearsWhatCutShortUpdatesOfEndedProcessesLeftBesideIt) {
+    // A process that has ended, and one that still runs (this test).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString gone = QString::number(child);
+    const QString running = QString::number(::getpid());
+    struct Leftover {
+        QString name;
+        bool cleared;
+    };
+    const Leftover leftovers[] = {
+        {".markora-previous-" + gone, true},           // a hand-over that was killed
+        {".markora-update-" + gone + "-a1B2c3", true}, // a download cut short by a crash
+        {".markora-previous-" + running, false},
+        {".markora-update-" + running + "-d4E5f6", false},
+    };
+    for (const Leftover& leftover : leftovers) {
+        QFile file(applications + "/" + leftover.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("previous copy");
+    }
+
+    ChildProcess& app = session.launch(target, {}, QStringLiteral("app.log"));
+    const auto present = [&](const Leftover& leftover) {
+        return QFileInfo::exists(applications + "/" + leftover.name);
+    };
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return !present(leftovers[0]) && !present(leftovers[1]); }, 30s))
+        << app.log().toStdString();
+    for (const Leftover& leftover : leftovers)
+        EXPECT_EQ(present(leftover), !leftover.cleared) << leftover.name.toStdString();
+    EXPECT_EQ(readAll(target), original);
+    // The previous copy is the user's older version: in the trash, restoring to the copy's
+    // own path and name.
+    EXPECT_EQ(trash(QStringLiteral("files")), QStringList{QStringLiteral("markora")});
+    EXPECT_EQ(readAll(session.dataHome() + QStringLiteral("/Trash/files/markora")),
+              "previous copy");
+    EXPECT_TRUE(readAll(session.dataHome() + QStringLiteral("/Trash/info/markora.trashinfo"))
+                    .contains("\nPath=" + QUrl::toPercentEncoding(target, "/") + "\n"));
+    EXPECT_TRUE(app.isRunning()) << app.log().toStdString();
+}

@@ -125,6 +125,7 @@ public: // the table of bad answers reaches into the fixture
         publish(release());
         relaunched.clear();
         newCopySaid.clear();
+        handingOver = false;
         QDir(trash({})).removeRecursively();
     }
 
@@ -178,6 +179,7 @@ public: // the table of bad answers reaches into the fixture
         };
         if (handOver)
             setup.handOverTo = std::move(handOver);
+        setup.isHandingOver = [this] { return handingOver; };
         auto made = std::make_unique<UpdateController>(
             std::make_unique<UpdateClient>(server.url("/feed.json"),
                                            FeedSignature(keys.publicBase64()), limits),
@@ -217,6 +219,8 @@ public: // the table of bad answers reaches into the fixture
     Preferences preferences{QDir(folder.path()).filePath("prefs.conf")};
     QString relaunched;
     QByteArray newCopySaid;
+    // This process is handing over to a new instance for a reason of its own (a relaunch).
+    bool handingOver = false;
 };
 
 } // namespace
@@ -603,6 +607,33 @@ TEST_F(UpdateFlow, NothingElseIsCheckedOrInstalledWhileRestarting) {
     handOver(false);
     EXPECT_EQ(updates->status().detail, UpdateController::notStartedMessage);
     EXPECT_EQ(installed(), oldCopy);
+}
+
+TEST_F(UpdateFlow, WhileARelaunchHandsOverNothingIsCheckedOrInstalled) {
+    auto updates = controller(InstallationKind::portable);
+    updates->checkNow(true);
+    ASSERT_EQ(settle(*updates), Phase::available);
+    const int requests = server.requests();
+
+    // A relaunch from the command line has started the new instance, which has not taken
+    // over yet: a second hand-over now would cut across it.
+    handingOver = true;
+    for (const bool user : {true, false}) {
+        updates->checkNow(user);
+        updates->installAndRestart();
+        EXPECT_EQ(settle(*updates), Phase::available);
+    }
+    EXPECT_EQ(server.requests(), requests) << "nothing fetched";
+    EXPECT_TRUE(relaunched.isEmpty());
+    EXPECT_EQ(installed(), oldCopy);
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
+
+    // The new instance never took over, and this one goes on: so does the offer.
+    handingOver = false;
+    updates->installAndRestart();
+    EXPECT_EQ(settle(*updates), Phase::restarting) << qPrintable(updates->status().detail);
+    EXPECT_EQ(relaunched, target);
+    EXPECT_EQ(installed(), newCopy);
 }
 
 TEST_F(UpdateFlow, ACopyThatCannotBeReplacedIsToldOfANewVersionButOfferedNoInstall) {
