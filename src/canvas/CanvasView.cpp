@@ -503,6 +503,8 @@ void CanvasView::tabletEvent(QTabletEvent* event) {
 
 void CanvasView::stylusDown(QPointF p, StylusEnd end, qreal pressure) {
     if (end == StylusEnd::eraser) {
+        // As any press: a laser run whose release never came ends first.
+        releaseLaser();
         m_stylusTouches = true;
         m_erasing = true;
         eraseAt(p);

@@ -105,6 +105,12 @@ void OverlayPanels::setTakesKeyboard(bool takes) {
 }
 
 void OverlayPanels::hide() {
+    // The release of a press held now may never reach its canvas: a hidden panel hears none,
+    // and the tap is gone once annotating is off. The press ends here, as the tap letting go
+    // would end it, so that no stroke or laser run stays held into the next press.
+    for (CanvasView* canvas : m_canvases)
+        if (canvas->followsPointer())
+            canvas->pointerUp();
     for (OverlayPanel* panel : m_panels)
         panel->hide();
 }

@@ -52,6 +52,7 @@ public:
     void show();
     // Whether the panels accept the keyboard (a hint the Wayland shell acts on).
     void setTakesKeyboard(bool takes);
+    // Hides every panel, ending any press its canvas follows first (what was drawn is kept).
     void hide();
 
     struct ScreenCanvas {

@@ -117,11 +117,6 @@ void OverlayWindowController::activate() {
 
 void OverlayWindowController::deactivate() {
     m_isActive = false;
-    // The release of a press held now never reaches a canvas once the panels and the tap
-    // are gone: the press ends here, as the tap letting go would end it.
-    for (CanvasView* canvas : m_panels.canvases())
-        if (canvas->followsPointer())
-            canvas->pointerUp();
     m_passThrough.endForDeactivation();
     m_spaceMonitors.remove();
     m_eventTap.uninstall();

@@ -314,13 +314,14 @@ private:
         if (m_observer)
             m_observer({taken, Clock::now()});
         if (taken) {
+            m_stylus->beginStroke();
             route(withStylus({TappedEvent::Kind::press, point, modifiersOf(press.state)}));
         }
     }
 
-    // What a stylus behind the event said of it.
+    // What the stylus drawing the stroke said with the event.
     TappedEvent withStylus(TappedEvent event) const {
-        if (const auto stylus = m_stylus->latest()) {
+        if (const auto stylus = m_stylus->stroke()) {
             if (stylus->pressure)
                 event.pressures = {*stylus->pressure};
             event.eraserEnd = stylus->eraserEnd;

@@ -3,6 +3,8 @@
 #include "platform/X11Connection.h"
 
 #include <cstdlib>
+#include <unordered_map>
+#include <utility>
 
 namespace markora::platform {
 namespace {
@@ -43,9 +45,7 @@ X11StylusWatch::X11StylusWatch(xcb_connection_t* connection, xcb_window_t root)
 }
 
 void X11StylusWatch::lookForStyluses() {
-    m_styluses.clear();
-    m_lastPressure.clear();
-    m_pressSource.reset();
+    std::unordered_map<StylusTracker::DeviceId, StylusDevice> styluses;
     auto* reply = xcb_input_xi_query_device_reply(
         m_connection, xcb_input_xi_query_device(m_connection, XCB_INPUT_DEVICE_ALL), nullptr);
     if (reply) {
@@ -69,10 +69,11 @@ void X11StylusWatch::lookForStyluses() {
                                                    xcb_input_xi_device_info_name_length(info.data));
             const StylusDevice device = StylusDevice::describe(name, axes);
             if (device.isStylus())
-                m_styluses.emplace(info.data->deviceid, device);
+                styluses.emplace(info.data->deviceid, device);
         }
         std::free(reply);
     }
+    m_tracker.setStyluses(std::move(styluses));
     // Which device pressed comes with each press from any device (that is rare); the axes
     // of a stylus with each of its own motions alone, so that a mouse's motions never wake
     // the tap.
@@ -85,8 +86,8 @@ void X11StylusWatch::lookForStyluses() {
     };
     select(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_HIERARCHY);
     select(XCB_INPUT_DEVICE_ALL_MASTER,
-           m_styluses.empty() ? 0 : uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS));
-    for (const auto& [device, stylus] : m_styluses)
+           m_tracker.styluses().empty() ? 0 : uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS));
+    for (const auto& [device, stylus] : m_tracker.styluses())
         select(device, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
     xcb_flush(m_connection);
 }
@@ -105,31 +106,14 @@ bool X11StylusWatch::take(const xcb_generic_event_t& event) {
     case XCB_INPUT_RAW_BUTTON_PRESS: {
         const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
         if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
-            m_pressSource = raw.sourceid;
-        const auto stylus = m_styluses.find(raw.sourceid);
-        if (stylus != m_styluses.end())
-            if (const auto pressure = stylus->second.pressureIn(axisValuesOf(raw)))
-                m_lastPressure[raw.sourceid] = *pressure;
+            m_tracker.rawPress(raw.sourceid, axisValuesOf(raw));
+        else
+            m_tracker.rawMotion(raw.sourceid, axisValuesOf(raw));
         return true;
     }
     default:
         return false;
     }
-}
-
-std::optional<StylusReading> X11StylusWatch::latest() const {
-    if (!m_pressSource)
-        return std::nullopt;
-    const auto stylus = m_styluses.find(*m_pressSource);
-    if (stylus == m_styluses.end())
-        return std::nullopt;
-    StylusReading reading;
-    reading.eraserEnd = stylus->second.isEraserEnd();
-    if (stylus->second.reportsPressure()) {
-        const auto last = m_lastPressure.find(*m_pressSource);
-        reading.pressure = last != m_lastPressure.end() ? last->second : 0.0f;
-    }
-    return reading;
 }
 
 } // namespace markora::platform

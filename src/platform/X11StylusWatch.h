@@ -1,21 +1,14 @@
 #pragma once
 
-#include "platform/StylusDevice.h"
+#include "platform/StylusTracker.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace markora::platform {
-
-// What a stylus said with the latest pointer event: nothing came from a mouse.
-struct StylusReading {
-    std::optional<float> pressure;
-    bool eraserEnd = false;
-};
 
 // Reads a pen tablet's stylus beside core pointer events, which carry neither pressure nor
 // which end touched: XInput 2 raw events name the device behind each press and carry a
@@ -24,7 +17,7 @@ struct StylusReading {
 // the latest raw motion of that device its pressure. Raw events are asked for only while a
 // stylus is plugged in (a device added or removed makes the watch look again), motions only
 // of the stylus: a display with a mouse alone sends nothing more, and a mouse's motions
-// never.
+// never. What the events say is kept by a `StylusTracker`.
 class X11StylusWatch {
 public:
     // Needs XInput 2.2; without it the watch reads nothing.
@@ -32,8 +25,10 @@ public:
 
     // Takes an event of the connection; true when it was the watch's own.
     bool take(const xcb_generic_event_t& event);
-    // The stylus that made the latest press, with its latest pressure; nothing for a mouse.
-    std::optional<StylusReading> latest() const;
+    // A core press was taken: the stroke it begins is drawn with the device of that press.
+    void beginStroke() { m_tracker.beginStroke(); }
+    // The stylus of the stroke, with its latest pressure; nothing for a mouse.
+    std::optional<StylusReading> stroke() const { return m_tracker.stroke(); }
 
 private:
     void lookForStyluses();
@@ -43,11 +38,7 @@ private:
     uint8_t m_opcode = 0;
     bool m_available = false;
     xcb_atom_t m_pressureLabel = XCB_ATOM_NONE;
-    std::unordered_map<xcb_input_device_id_t, StylusDevice> m_styluses;
-    // Pressure is sent when it changes; until then it stays as last sent.
-    std::unordered_map<xcb_input_device_id_t, float> m_lastPressure;
-    // The device of the latest press.
-    std::optional<xcb_input_device_id_t> m_pressSource;
+    StylusTracker m_tracker;
 };
 
 // The axis values a raw pointer event carries, as the device reported them.

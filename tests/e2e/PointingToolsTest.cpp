@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 
+#ifndef MARKORA_EXECUTABLE
+#error "MARKORA_EXECUTABLE must name the program under test"
+#endif
 #ifndef MARKORA_TEST_WINDOW
 #error "MARKORA_TEST_WINDOW must name the test window program"
 #endif
@@ -70,6 +73,11 @@ protected:
     }
 
     void key(const QString& keys) { session.xdotool({QStringLiteral("key"), keys}); }
+    // Runs markora with `arguments` against the running instance, to its end.
+    int command(const QStringList& arguments) {
+        return runToCompletion(QStringLiteral(MARKORA_EXECUTABLE), arguments, session.environment(),
+                               nullptr, 30s);
+    }
 
     const QRect windowFrame{1100, 300, 500, 400};
     XSession session;
@@ -162,6 +170,46 @@ TEST_F(PointingTools, TheLaserShowsAlongItsPathFadesAndIsNeverAMark) {
     ASSERT_FALSE(captured.isNull());
     EXPECT_EQ(reddishPixels(captured, path), 0);
     EXPECT_EQ(reddishPixels(captured, penArea), 0);
+}
+
+// Annotating switched off while the laser is held (here from the command line) takes the tap
+// away before the release it had coming: the press ends with the switch, so that no dot stays
+// and the next pen stroke is a whole stroke rather than a dot and a laser trail.
+TEST_F(PointingTools, SwitchingOffWhileTheLaserIsHeldLeavesNoDotAndTheNextStrokeWhole) {
+    start(QStringLiteral("laser"));
+    const QRect dotArea(370, 570, 80, 60);
+    session.xdotool({QStringLiteral("mousemove"), QStringLiteral("380"), QStringLiteral("600"),
+                     QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                     QStringLiteral("400"), QStringLiteral("600"), QStringLiteral("mousemove"),
+                     QStringLiteral("420"), QStringLiteral("600")});
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return reddishPixels(session.grabScreen(), dotArea) > 20; }, 10s))
+        << "the laser shows while held\n"
+        << app->log().toStdString();
+
+    ASSERT_EQ(command({QStringLiteral("--off")}), 0);
+    ASSERT_TRUE(
+        XSession::waitUntil([&] { return visibleWindows(session, overlayTitle).isEmpty(); }, 10s));
+    session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_EQ(command({QStringLiteral("--on"), QStringLiteral("--tool"), QStringLiteral("pen")}),
+              0);
+    ASSERT_TRUE(waitForOverlay(session, 1, true)) << app->log().toStdString();
+
+    const int y = 800;
+    drag(session, {QPoint(300, y), QPoint(420, y), QPoint(540, y), QPoint(660, y)});
+    // Once the picture has settled, the stroke shows along its whole path (a laser trail
+    // would have faded) and nothing is left where the laser was.
+    const auto settled = [&](const QImage& screen) {
+        for (int x = 320; x <= 640; x += 80)
+            if (reddishPixels(screen, QRect(x - 5, y - 5, 10, 10)) < 10)
+                return false;
+        return reddishPixels(screen, dotArea) == 0;
+    };
+    QImage screen;
+    EXPECT_TRUE(waitForStillScreen(session, settled, &screen))
+        << "along the stroke " << reddishPixels(screen, QRect(300, y - 10, 360, 20))
+        << ", where the laser was " << reddishPixels(screen, dotArea) << "\n"
+        << app->log().toStdString();
 }
 
 TEST_F(PointingTools, NumberedStepsCountOnAndAnUndoneNumberIsUsedAgain) {

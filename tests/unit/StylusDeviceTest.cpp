@@ -1,9 +1,12 @@
 #include "platform/StylusDevice.h"
+#include "platform/StylusTracker.h"
 #include "platform/X11StylusWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 
 using namespace markora::platform;
 
@@ -80,6 +83,89 @@ TEST(StylusDevice, RawEventsGiveTheValuesOfTheAxesTheirMaskNames) {
         axisValuesOf(*reinterpret_cast<const xcb_input_raw_button_press_event_t*>(bytes.data()));
     const std::vector<AxisValue> expected{{0, 120.0}, {2, 1023.5}, {33, -4.0}};
     EXPECT_EQ(axes, expected);
+}
+
+// A stroke keeps the device of its own press to its end, whatever else the devices do
+// meanwhile; a stroke that lost it would go on without pressure.
+TEST(StylusTracker, AStrokeKeepsTheDeviceOfItsPressToItsEnd) {
+    using Id = StylusTracker::DeviceId;
+    const Id pen = 10, eraser = 11, pad = 12, mouse = 5, newcomer = 13;
+    const DeviceAxis pressure{2, "Abs Pressure", 0, 1000};
+    const auto styluses = [&](std::initializer_list<Id> ids) {
+        std::unordered_map<Id, StylusDevice> devices;
+        for (const Id id : ids)
+            devices.emplace(id, StylusDevice::describe(id == eraser ? QStringLiteral("Pen eraser")
+                                                                    : QStringLiteral("Pen stylus"),
+                                                       {x, y, pressure}));
+        return devices;
+    };
+    const auto pressed = [](double value) { return std::vector<AxisValue>{{2, value}}; };
+    struct Case {
+        const char* what;
+        // After the stroke's press was taken.
+        std::function<void(StylusTracker&)> partWay;
+        std::optional<StylusReading> expected;
+    };
+    const Case cases[] = {
+        {"its stylus moves on", [&](StylusTracker& t) { t.rawMotion(pen, pressed(800)); },
+         StylusReading{0.8f, false}},
+        {"a tablet pad's button is pressed",
+         [&](StylusTracker& t) {
+             t.rawPress(pad, {});
+             t.rawMotion(pen, pressed(300));
+         },
+         StylusReading{0.3f, false}},
+        {"another stylus presses", [&](StylusTracker& t) { t.rawPress(eraser, pressed(900)); },
+         StylusReading{0.5f, false}},
+        {"a mouse clicks", [&](StylusTracker& t) { t.rawPress(mouse, {}); },
+         StylusReading{0.5f, false}},
+        {"a device is plugged in",
+         [&](StylusTracker& t) { t.setStyluses(styluses({pen, eraser, newcomer})); },
+         StylusReading{0.5f, false}},
+        {"its stylus is unplugged", [&](StylusTracker& t) { t.setStyluses(styluses({eraser})); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        StylusTracker tracker;
+        tracker.setStyluses(styluses({pen, eraser}));
+        tracker.rawPress(pen, pressed(500));
+        tracker.beginStroke();
+        c.partWay(tracker);
+        const std::optional<StylusReading> reading = tracker.stroke();
+        EXPECT_EQ(reading.has_value(), c.expected.has_value()) << c.what;
+        if (!reading || !c.expected)
+            continue;
+        EXPECT_EQ(reading->pressure, c.expected->pressure) << c.what;
+        EXPECT_EQ(reading->eraserEnd, c.expected->eraserEnd) << c.what;
+    }
+}
+
+TEST(StylusTracker, EachStrokeTakesTheDeviceOfTheLatestPress) {
+    const StylusTracker::DeviceId stylus = 10, eraser = 11, mouse = 5;
+    StylusTracker tracker;
+    tracker.setStyluses(
+        {{stylus, StylusDevice::describe(QStringLiteral("Pen stylus"),
+                                         {x, y, {2, "Abs Pressure", 0, 1000}})},
+         {eraser, StylusDevice::describe(QStringLiteral("Pen eraser"), {x, y})}});
+    EXPECT_FALSE(tracker.stroke()) << "no stroke yet";
+
+    tracker.rawPress(mouse, {});
+    tracker.beginStroke();
+    EXPECT_FALSE(tracker.stroke()) << "a mouse's stroke";
+    // A stylus pressing elsewhere (no core press taken) begins no stroke here.
+    tracker.rawPress(stylus, std::vector<AxisValue>{{2, 250}});
+    EXPECT_FALSE(tracker.stroke());
+
+    tracker.beginStroke();
+    ASSERT_TRUE(tracker.stroke());
+    EXPECT_EQ(tracker.stroke()->pressure, 0.25f);
+    EXPECT_FALSE(tracker.stroke()->eraserEnd);
+
+    tracker.rawPress(eraser, {});
+    tracker.beginStroke();
+    ASSERT_TRUE(tracker.stroke());
+    EXPECT_TRUE(tracker.stroke()->eraserEnd);
+    EXPECT_FALSE(tracker.stroke()->pressure) << "this end reports none";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/LaserPainter.h"
+#include "model/DrawingAction.h"
 #include "model/ToolController.h"
 #include "shared/NotificationCenter.h"
 #include "shared/NotificationNames.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace markora;
 using markora::testing::FakeEditorFactory;
@@ -514,26 +516,51 @@ TEST_F(CanvasInputTest, TheLaserShowsOnTheWidgetOnlyAndFadesAway) {
 }
 
 // A laser press whose release never reached the canvas (annotating went off while it was
-// held, say) ends with the next press: that press's drags are its own, and the dot fades.
+// held, say) ends with the next press, whatever pressed: that press's drags are its own, and
+// the dot fades.
 TEST_F(CanvasInputTest, APressEndsALaserPressWhoseReleaseNeverCame) {
-    for (const Tool next : {Tool::pen, Tool::highlighter, Tool::rectangle, Tool::arrow}) {
-        SCOPED_TRACE(rawValue(next).toStdString());
+    using End = CanvasView::StylusEnd;
+    const struct {
+        const char* what;
+        Tool tool;
+        std::optional<End> stylus;
+    } presses[] = {
+        {"pen", Tool::pen, std::nullopt},
+        {"highlighter", Tool::highlighter, std::nullopt},
+        {"rectangle", Tool::rectangle, std::nullopt},
+        {"arrow", Tool::arrow, std::nullopt},
+        {"a stylus's tip", Tool::pen, End::tip},
+        {"a stylus's eraser end, the laser still chosen", Tool::laser, End::eraser},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.what);
         canvas.clearAll();
+        // Under the next press's path, for an eraser to take.
+        const Annotation under =
+            Annotation::make(Tool::line, QColor(Qt::blue), 4, {{100, 100}, {200, 160}});
+        DrawingAction::add(under).apply(canvas.store(), canvas.undoManager());
         tools.setTool(Tool::laser);
         canvas.pointerDown({100, 300});
         canvas.pointerDragged({150, 300}, {});
         ASSERT_TRUE(canvas.laser().isHeld());
 
-        tools.setTool(next);
-        canvas.pointerDown({100, 100});
+        tools.setTool(press.tool);
+        if (press.stylus)
+            canvas.stylusDown({100, 100}, *press.stylus, 0.5);
+        else
+            canvas.pointerDown({100, 100});
         EXPECT_FALSE(canvas.laser().isHeld());
         canvas.pointerDragged({140, 120}, {});
         canvas.pointerDragged({200, 160}, {});
         canvas.pointerUp();
-        ASSERT_EQ(canvas.store().annotations().size(), 1u);
-        const Annotation& mark = canvas.store().annotations().front();
-        EXPECT_EQ(mark.tool, next);
-        EXPECT_EQ(mark.points.back(), QPointF(200, 160));
+        const auto& marks = canvas.store().annotations();
+        if (press.stylus == End::eraser) {
+            EXPECT_TRUE(marks.empty()) << "the drags erased";
+        } else {
+            ASSERT_EQ(marks.size(), 2u);
+            EXPECT_EQ(marks.back().tool, press.tool);
+            EXPECT_EQ(marks.back().points.back(), QPointF(200, 160));
+        }
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return !canvas.laser().showsAnythingAt(LaserTrail::Clock::now()); }, 1500))
             << "the dot fades";

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 
 using namespace markora;
 using namespace markora::testing;
@@ -350,39 +352,57 @@ TEST_F(OverlayFixture, AStylusThatLosesItsPressurePartWayLeavesAMarkThatReadsBac
     EXPECT_EQ(read.marks->annotations, std::vector<Annotation>{mark}) << read.error.toStdString();
 }
 
-// Switching annotating off while a press is held (from the keyboard or the command line)
-// drops the release the tap still had coming: the press ends then, on every canvas, and the
-// next press draws as it should.
-TEST_F(OverlayFixture, SwitchingOffEndsEveryPressInProgress) {
+// Whenever the panels go while a press is held, the release it still had coming may never
+// reach the canvas: the tap goes with annotating switched off (from the keyboard or the
+// command line), and a hidden panel hears no release. The press ends then, on every canvas,
+// and the next press draws as it should.
+TEST_F(OverlayFixture, ThePanelsGoingEndEveryPressInProgress) {
     using Kind = platform::TappedEvent::Kind;
-    for (const Tool held : {Tool::laser, Tool::pen, Tool::rectangle, Tool::eraser}) {
-        SCOPED_TRACE(rawValue(held).toStdString());
-        overlay.activate();
-        const QRect screen = overlay.panels().front()->geometry();
-        CanvasView* canvas = overlay.canvases().front();
-        canvas->clearAll();
-        const QPoint start = screen.topLeft() + QPoint(100, 100);
-        tools.setTool(held);
-        tap->handler({Kind::press, start, {}});
-        tap->handler({Kind::drag, start + QPoint(40, 30), {}});
-        ASSERT_TRUE(canvas->followsPointer());
-        const std::size_t kept = held == Tool::pen || held == Tool::rectangle ? 1 : 0;
+    const struct {
+        const char* what;
+        bool compositor;
+        std::function<void()> away;
+        std::function<void()> back;
+    } ways[] = {
+        {"switched off", true, [&] { overlay.deactivate(); }, [&] { overlay.activate(); }},
+        {"hidden for a capture", true, [&] { overlay.suspend(); }, [&] { overlay.resume(); }},
+        {"stepping aside for the cursor without a compositor", false,
+         [&] { tools.setTool(Tool::cursor); }, [&] { tools.setTool(Tool::pen); }},
+    };
+    for (const auto& way : ways) {
+        probes->compositor = way.compositor;
+        for (const Tool held : {Tool::laser, Tool::pen, Tool::rectangle, Tool::eraser}) {
+            SCOPED_TRACE(std::string(way.what) + ", " + rawValue(held).toStdString());
+            overlay.activate();
+            const QRect screen = overlay.panels().front()->geometry();
+            CanvasView* canvas = overlay.canvases().front();
+            canvas->clearAll();
+            const QPoint start = screen.topLeft() + QPoint(100, 100);
+            tools.setTool(held);
+            tap->handler({Kind::press, start, {}});
+            tap->handler({Kind::drag, start + QPoint(40, 30), {}});
+            ASSERT_TRUE(canvas->followsPointer());
+            const std::size_t kept = held == Tool::pen || held == Tool::rectangle ? 1 : 0;
 
-        overlay.deactivate();
-        for (const CanvasView* each : overlay.canvases())
-            EXPECT_FALSE(each->followsPointer());
-        EXPECT_EQ(canvas->store().annotations().size(), kept) << "what was drawn is kept";
+            way.away();
+            ASSERT_FALSE(overlay.panels().front()->isVisible());
+            for (const CanvasView* each : overlay.canvases())
+                EXPECT_FALSE(each->followsPointer());
+            EXPECT_FALSE(canvas->laser().isHeld());
+            EXPECT_EQ(canvas->store().annotations().size(), kept) << "what was drawn is kept";
 
-        overlay.activate();
-        tools.setTool(Tool::pen);
-        tap->handler({Kind::press, start + QPoint(0, 200), {}});
-        tap->handler({Kind::drag, start + QPoint(50, 220), {}});
-        tap->handler({Kind::drag, start + QPoint(90, 260), {}});
-        tap->handler({Kind::release, start + QPoint(90, 260), {}});
-        ASSERT_EQ(canvas->store().annotations().size(), kept + 1);
-        EXPECT_EQ(canvas->store().annotations().back().points.size(), 3u);
-        EXPECT_FALSE(canvas->laser().isHeld());
-        overlay.deactivate();
+            way.back();
+            ASSERT_TRUE(overlay.panels().front()->isVisible());
+            tools.setTool(Tool::pen);
+            tap->handler({Kind::press, start + QPoint(0, 200), {}});
+            tap->handler({Kind::drag, start + QPoint(50, 220), {}});
+            tap->handler({Kind::drag, start + QPoint(90, 260), {}});
+            tap->handler({Kind::release, start + QPoint(90, 260), {}});
+            ASSERT_EQ(canvas->store().annotations().size(), kept + 1);
+            EXPECT_EQ(canvas->store().annotations().back().points.size(), 3u);
+            EXPECT_FALSE(canvas->laser().isHeld());
+            overlay.deactivate();
+        }
     }
 }
 
