@@ -29,7 +29,8 @@ FocusAction decideFocus(const InteractionInputs& in) {
 InteractionDecision decideInteraction(const InteractionInputs& inputs) {
     const bool takeKeyboard =
         inputs.isActive && inputs.hasPanels && (inputs.captionOpen || inputs.tool != Tool::cursor);
-    return {decideCapture(inputs), decideFocus(inputs), takeKeyboard};
+    const bool holdKeyboard = takeKeyboard && inputs.spaceHeld && inputs.routedByInputRegion;
+    return {decideCapture(inputs), decideFocus(inputs), takeKeyboard, holdKeyboard};
 }
 
 } // namespace markora

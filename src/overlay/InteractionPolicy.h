@@ -39,14 +39,19 @@ struct InteractionDecision {
     // The panels accept the keyboard at all; where the compositor hands it out (Wayland),
     // not accepting it gives it back to the window that had it.
     bool panelsTakeKeyboard = false;
+    // They keep it even when a press passes to another window, which the compositor would
+    // otherwise give the keyboard to: while held Space lets presses through input regions, so
+    // that the panels still hear its release.
+    bool panelsHoldKeyboard = false;
     bool operator==(const InteractionDecision&) const = default;
 };
 
 // With trust, the tap picks out the presses meant for drawing and the panels take none;
 // without it the panels take the mouse whenever a drawing tool is selected. An open caption
 // always makes the panels take the mouse. Where input regions alone route presses, held
-// Space empties them. The panels want the keyboard while annotating with anything but the
-// cursor tool, and while a caption is open.
+// Space empties them, and the panels hold on to the keyboard until it is released. The
+// panels want the keyboard while annotating with anything but the cursor tool, and while a
+// caption is open.
 InteractionDecision decideInteraction(const InteractionInputs& inputs);
 
 } // namespace markora

@@ -98,10 +98,15 @@ void OverlayPanels::show() {
     m_stacking.restack();
 }
 
-void OverlayPanels::setTakesKeyboard(bool takes) {
+void OverlayPanels::setKeyboard(bool takes, bool holds) {
+    // Only the panel that has the keyboard holds on to it: a compositor gives it to the last
+    // surface that asked to hold it, and two asking would pass it back and forth.
+    const QWindow* focused = QGuiApplication::focusWindow();
     for (OverlayPanel* panel : m_panels)
-        if (QWindow* window = panel->windowHandle())
+        if (QWindow* window = panel->windowHandle()) {
             window->setProperty(platform::takesKeyboardProperty, takes);
+            window->setProperty(platform::grabsKeyboardProperty, holds && window == focused);
+        }
 }
 
 void OverlayPanels::hide() {

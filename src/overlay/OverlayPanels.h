@@ -50,8 +50,9 @@ public:
     bool matchScreens() const;
 
     void show();
-    // Whether the panels accept the keyboard (a hint the Wayland shell acts on).
-    void setTakesKeyboard(bool takes);
+    // Whether the panels accept the keyboard, and whether they keep it against presses that
+    // pass to other windows (hints the Wayland shell acts on).
+    void setKeyboard(bool takes, bool holds);
     // Hides every panel, ending any press its canvas follows first (what was drawn is kept).
     void hide();
 

@@ -202,7 +202,7 @@ void OverlayWindowController::refreshInteraction() {
         }
     }
     m_interception.setCapture(decision.capture);
-    m_panels.setTakesKeyboard(decision.panelsTakeKeyboard);
+    m_panels.setKeyboard(decision.panelsTakeKeyboard, decision.panelsHoldKeyboard);
     m_focus.apply(decision.focus, captionCanvas);
     m_platform.stacking->restack();
 }

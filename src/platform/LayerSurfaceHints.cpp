@@ -5,9 +5,12 @@
 
 namespace markora::platform {
 
-bool overlayTakesKeyboard(const QWindow& window, bool ownWindowOpen) {
+OverlayKeyboard overlayKeyboard(const QWindow& window, bool ownWindowOpen) {
     const QVariant wish = window.property(takesKeyboardProperty);
-    return (!wish.isValid() || wish.toBool()) && !ownWindowOpen;
+    if (ownWindowOpen || (wish.isValid() && !wish.toBool()))
+        return OverlayKeyboard::none;
+    return window.property(grabsKeyboardProperty).toBool() ? OverlayKeyboard::held
+                                                           : OverlayKeyboard::onDemand;
 }
 
 } // namespace markora::platform

@@ -12,12 +12,22 @@ inline constexpr char fillsOutputProperty[] = "markoraFillsOutput";
 // Whether it accepts the keyboard (missing: it does). A layer surface that stops accepting it
 // gives the keyboard back to the window the compositor focused before.
 inline constexpr char takesKeyboardProperty[] = "markoraTakesKeyboard";
-// A small surface that takes the keyboard from every other surface for as long as it is
-// mapped (exclusive interactivity).
+// It takes the keyboard from every other surface and keeps it (exclusive interactivity): a
+// small surface for as long as it is mapped, an overlay panel as described below.
 inline constexpr char grabsKeyboardProperty[] = "markoraGrabsKeyboard";
 
-// Whether an overlay panel takes the keyboard on demand now: when its window accepts it and
-// no ordinary window of ours (`ownWindowOpen`), which has the keyboard first, is open.
-bool overlayTakesKeyboard(const QWindow& window, bool ownWindowOpen);
+// An overlay panel holds the keyboard when its window has `grabsKeyboardProperty` too: while
+// presses pass through it to other windows, which a compositor would otherwise give the
+// keyboard to with the press, so that it still hears the release of the key letting them pass.
+
+enum class OverlayKeyboard {
+    none,     // the window the compositor focused keeps the keyboard
+    onDemand, // the panel gets it when pressed (or at once, where the compositor does so)
+    held,     // the panel keeps it whatever is pressed
+};
+
+// How an overlay panel takes the keyboard now: as its window wishes, unless an ordinary
+// window of ours (`ownWindowOpen`), which has the keyboard first, is open.
+OverlayKeyboard overlayKeyboard(const QWindow& window, bool ownWindowOpen);
 
 } // namespace markora::platform

@@ -112,11 +112,13 @@ protected:
     }
 };
 
-// sway gives the overlay the keyboard as annotating starts and leaves it there while presses
-// pass: Space held before any press on the overlay lets every press through, of every button
-// and the wheel, until it is released.
-TEST_F(WaylandOverlayOverWindow, HeldSpaceFromTheStartLetsEveryPressThroughUntilReleased) {
+// The overlay holds on to the keyboard while Space is held, so a press let through does not
+// take it to the window underneath: one hold lets every press through, of every button and
+// the wheel, until it is released. The overlay gets the keyboard from a stroke first: sway
+// 1.10 to 1.12 take it from an on-demand layer surface whenever they rearrange the layers.
+TEST_F(WaylandOverlayOverWindow, HeldSpaceLetsEveryPressThroughUntilReleased) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
+    ASSERT_TRUE(strokeUntilDrawn(topStrip(firstOutput))) << app.log().toStdString();
     ASSERT_TRUE(session.holdKey(QStringLiteral("space")));
     EXPECT_TRUE(clickUntilOneReachesTheWindow())
         << window->log().toStdString() << app.log().toStdString();
@@ -126,16 +128,18 @@ TEST_F(WaylandOverlayOverWindow, HeldSpaceFromTheStartLetsEveryPressThroughUntil
     expectThePenTakesPressesAgain(app);
 }
 
-// Annotating takes the keyboard from the focused window; switching it off hands it back, so
-// the next key reaches that window.
+// A stroke gives the overlay the keyboard (a press on it is the one way every sway hands it
+// over, see above); switching annotating off hands it back, so the next key reaches the window
+// that had it.
 TEST_F(WaylandOverlayOverWindow, KeyboardReturnsToTheWindowWhenAnnotatingEnds) {
     ChildProcess& app = startMarkora(QStringLiteral("pen"));
     const auto lastFocus = [&] {
         const QString log = window->log().trimmed();
         return log.mid(log.lastIndexOf(QStringLiteral("focus")));
     };
-    ASSERT_TRUE(
-        XSession::waitUntil([&] { return lastFocus() == QStringLiteral("focus out"); }, 20s))
+    ASSERT_TRUE(XSession::waitUntil(
+        [&] { return strokeAcross(firstOutput) && lastFocus() == QStringLiteral("focus out"); },
+        20s, 500ms))
         << window->log().toStdString() << app.log().toStdString();
     session.launchMarkora({QStringLiteral("--off")}, QStringLiteral("off.log"));
     // The toolbar going away is the sign annotating has ended.

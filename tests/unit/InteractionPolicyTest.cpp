@@ -87,24 +87,40 @@ TEST(InteractionPolicy, DecidesPointerCaptureAndKeyboardFocus) {
 }
 
 // The panels accept the keyboard while annotating with a drawing tool, with Space held (to
-// see its release) or with a caption open; never with the cursor tool or when inactive.
+// see its release) or with a caption open; never with the cursor tool or when inactive. Where
+// held Space lets presses through input regions, they hold on to it until the release.
 TEST(InteractionPolicy, PanelsTakeTheKeyboardOnlyWhileDrawingOrCaptioning) {
     struct KeyRow {
         const char* name;
         InteractionInputs in;
         bool takes;
+        bool holds;
     };
+    const auto regions = [](auto& i) { i.routedByInputRegion = true, i.trusted = false; };
     const KeyRow rows[] = {
-        {"pen", on(Tool::pen), true},
-        {"pen, space held", with(on(Tool::pen), [](auto& i) { i.spaceHeld = true; }), true},
-        {"cursor", on(Tool::cursor), false},
+        {"pen", on(Tool::pen), true, false},
+        {"pen, space held", with(on(Tool::pen), [](auto& i) { i.spaceHeld = true; }), true,
+         false},
+        {"pen, input regions", with(on(Tool::pen), regions), true, false},
+        {"pen, input regions, space held",
+         with(on(Tool::pen), [&](auto& i) { regions(i), i.spaceHeld = true; }), true, true},
+        {"cursor, input regions, space held",
+         with(on(Tool::cursor), [&](auto& i) { regions(i), i.spaceHeld = true; }), false,
+         false},
+        {"cursor", on(Tool::cursor), false, false},
         {"cursor with an open caption",
-         with(on(Tool::cursor), [](auto& i) { i.captionOpen = true; }), true},
-        {"inactive", with(on(Tool::pen), [](auto& i) { i.isActive = false; }), false},
-        {"no panels", with(on(Tool::pen), [](auto& i) { i.hasPanels = false; }), false},
+         with(on(Tool::cursor), [](auto& i) { i.captionOpen = true; }), true, false},
+        {"inactive", with(on(Tool::pen), [](auto& i) { i.isActive = false; }), false, false},
+        {"inactive, input regions, space held",
+         with(on(Tool::pen), [&](auto& i) { regions(i), i.spaceHeld = true, i.isActive = false; }),
+         false, false},
+        {"no panels", with(on(Tool::pen), [](auto& i) { i.hasPanels = false; }), false, false},
     };
-    for (const KeyRow& row : rows)
-        EXPECT_EQ(decideInteraction(row.in).panelsTakeKeyboard, row.takes) << row.name;
+    for (const KeyRow& row : rows) {
+        const InteractionDecision got = decideInteraction(row.in);
+        EXPECT_EQ(got.panelsTakeKeyboard, row.takes) << row.name;
+        EXPECT_EQ(got.panelsHoldKeyboard, row.holds) << row.name;
+    }
 }
 
 TEST(ReservedAreas, StrutsBecomeStripsAlongTheirEdges) {

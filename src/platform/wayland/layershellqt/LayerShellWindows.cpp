@@ -64,12 +64,13 @@ bool LayerShellWindows::eventFilter(QObject* watched, QEvent* event) {
             commitSurfaceState(window);
         }
         break;
-    case QEvent::DynamicPropertyChange:
-        if (static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
-                takesKeyboardProperty &&
+    case QEvent::DynamicPropertyChange: {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+        if ((name == takesKeyboardProperty || name == grabsKeyboardProperty) &&
             m_overlays.contains(&window))
             updateKeyboard(window);
         break;
+    }
     default:
         break;
     }
@@ -153,9 +154,17 @@ void LayerShellWindows::updateOverlayKeyboards() {
 
 void LayerShellWindows::updateKeyboard(QWindow& overlay) {
     LayerWindow* layer = LayerWindow::get(&overlay);
-    const auto wanted = overlayTakesKeyboard(overlay, !m_openToplevels.isEmpty())
-                            ? LayerWindow::KeyboardInteractivityOnDemand
-                            : LayerWindow::KeyboardInteractivityNone;
+    const auto wanted = [&] {
+        switch (overlayKeyboard(overlay, !m_openToplevels.isEmpty())) {
+        case OverlayKeyboard::held:
+            return LayerWindow::KeyboardInteractivityExclusive;
+        case OverlayKeyboard::onDemand:
+            return LayerWindow::KeyboardInteractivityOnDemand;
+        case OverlayKeyboard::none:
+            break;
+        }
+        return LayerWindow::KeyboardInteractivityNone;
+    }();
     if (layer->keyboardInteractivity() == wanted)
         return;
     layer->setKeyboardInteractivity(wanted);

@@ -21,8 +21,16 @@ wl_output* outputOf(QScreen* screen) {
                                        ->nativeResourceForScreen("output", screen));
 }
 
-bool wantsKeyboard(const QWindow& window, const std::function<bool()>& ownWindowOpen) {
-    return overlayTakesKeyboard(window, ownWindowOpen && ownWindowOpen());
+uint32_t wantedInteractivity(const QWindow& window, const std::function<bool()>& ownWindowOpen) {
+    switch (overlayKeyboard(window, ownWindowOpen && ownWindowOpen())) {
+    case OverlayKeyboard::held:
+        return QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_exclusive;
+    case OverlayKeyboard::onDemand:
+        return QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_on_demand;
+    case OverlayKeyboard::none:
+        break;
+    }
+    return QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_none;
 }
 
 } // namespace
@@ -42,9 +50,8 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1& shell,
         // Other surfaces' exclusive zones (panels, docks) do not shrink the overlay.
         set_exclusive_zone(-1);
         set_size(0, 0);
-        m_takesKeyboard = wantsKeyboard(*qtWindow, m_ownWindowOpen);
-        set_keyboard_interactivity(m_takesKeyboard ? keyboard_interactivity_on_demand
-                                                   : keyboard_interactivity_none);
+        m_interactivity = wantedInteractivity(*qtWindow, m_ownWindowOpen);
+        set_keyboard_interactivity(m_interactivity);
         qtWindow->installEventFilter(this);
     } else {
         set_keyboard_interactivity(qtWindow->property(platform::grabsKeyboardProperty).toBool()
@@ -61,9 +68,10 @@ LayerSurface::~LayerSurface() {
 }
 
 bool LayerSurface::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::DynamicPropertyChange &&
-        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
-            platform::takesKeyboardProperty)
+    if (event->type() != QEvent::DynamicPropertyChange)
+        return false;
+    const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+    if (name == platform::takesKeyboardProperty || name == platform::grabsKeyboardProperty)
         updateKeyboard();
     return false;
 }
@@ -71,12 +79,11 @@ bool LayerSurface::eventFilter(QObject*, QEvent* event) {
 void LayerSurface::updateKeyboard() {
     if (!m_fillsOutput)
         return;
-    const bool takes = wantsKeyboard(*platformWindow()->window(), m_ownWindowOpen);
-    if (takes == m_takesKeyboard)
+    const uint32_t wanted = wantedInteractivity(*platformWindow()->window(), m_ownWindowOpen);
+    if (wanted == m_interactivity)
         return;
-    m_takesKeyboard = takes;
-    set_keyboard_interactivity(takes ? keyboard_interactivity_on_demand
-                                     : keyboard_interactivity_none);
+    m_interactivity = wanted;
+    set_keyboard_interactivity(wanted);
     // Layer state applies with the next commit; one without a new buffer keeps the picture.
     if (m_configured)
         wl_surface_commit(wlSurface());

@@ -44,7 +44,7 @@ private:
 
     std::function<bool()> m_ownWindowOpen;
     bool m_fillsOutput = false;
-    bool m_takesKeyboard = false;
+    uint32_t m_interactivity = keyboard_interactivity_none;
     bool m_configured = false;
     QSize m_pendingSize;
     QRegion m_pendingExpose;
