@@ -102,7 +102,14 @@ QImage::Format imageFormat(spa_video_format format) {
 
 void onProcess(void* data) {
     auto* reader = static_cast<StreamReader*>(data);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(reader->stream);
+    // One call may find several frames waiting: only the newest counts, and a frame left
+    // in the queue would stay unread until the screen changes again.
+    pw_buffer* buffer = nullptr;
+    while (pw_buffer* next = pw_stream_dequeue_buffer(reader->stream)) {
+        if (buffer)
+            pw_stream_queue_buffer(reader->stream, buffer);
+        buffer = next;
+    }
     if (!buffer)
         return;
     const spa_buffer* b = buffer->buffer;
