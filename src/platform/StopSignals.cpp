@@ -13,7 +13,6 @@
 namespace markora::platform {
 namespace {
 
-constexpr std::array stopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 // The stops, and SIGCONT, which calls off a stop not yet carried out.
 constexpr std::array caughtSignals{SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
