@@ -162,7 +162,11 @@ bool XSession::start(const Options& options) {
                               QStringLiteral("--no-use-damage")};
         if (options.fading)
             arguments << QStringLiteral("--fading");
-        launch(QStringLiteral("picom"), arguments, QStringLiteral("picom.log"));
+        // picom 13 refuses a server without MIT-SHM; xcompmgr needs none.
+        if (options.sharedMemory)
+            launch(QStringLiteral("picom"), arguments, QStringLiteral("picom.log"));
+        else
+            launch(QStringLiteral("xcompmgr"), {}, QStringLiteral("xcompmgr.log"));
         if (!waitUntil([&] { return hasCompositor(); }, std::chrono::seconds(10))) {
             m_error = QStringLiteral("the compositing manager did not start");
             return false;
