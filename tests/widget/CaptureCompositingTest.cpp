@@ -326,9 +326,7 @@ TEST(DisplayGrab, ADarkToolbarOverADarkDesktopIsToldFromOneStillFading) {
         // Drawn where the platform placed the toolbar.
         const QPoint at = toolbar.geometry().topLeft() - origin;
         QImage first = blackDesktop.copy();
-        for (int y = 0; y < c.firstDrawing.height(); ++y)
-            for (int x = 0; x < c.firstDrawing.width(); ++x)
-                first.setPixel(at.x() + x, at.y() + y, c.firstDrawing.pixel(x, y));
+        QPainter(&first).drawImage(at, c.firstDrawing);
         grabber.pictures = {first, blackDesktop};
 
         std::optional<QImage> result;
